@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: installs what it needs, then builds and runs the
-# whole suite headless, once plainly, once under AddressSanitizer and
+# whole suite headless, once plainly (the calibration window tests once more
+# with a display set), once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threaded tests (ctest label "threaded": the
 # threaded suites, the checks of the suppression files and the program's
 # main road, flood and churn cases) under ThreadSanitizer, and the fuzz
@@ -15,6 +16,12 @@ stage "plain build"
 build_config plain
 stage "plain tests"
 ctest --test-dir "$BUILD/plain" -j "$JOBS" --output-on-failure --timeout 900
+stage "calibration window tests with a display set"
+# The offscreen platform takes OpenGL from a display that is set: the window
+# tests again, under an X server of their own (its session folder in the
+# build tree, not in the machine's temporary folder).
+TMPDIR=$BUILD/plain "$ROOT/tests/common/xvfb_session.sh" 1600x1000x24 \
+  ctest --test-dir "$BUILD/plain" -j "$JOBS" --output-on-failure --timeout 900 -L calibration_window
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 build_config asan

@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QGraphicsLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineSeries>
 #include <QListWidgetItem>
@@ -111,12 +112,19 @@ ThemeLook themeLook(bool markers, int index)
     return looks.at(index % looks.size());
 }
 
-// QtCharts draws an OpenGL series only into an OpenGL context; where none can
-// be made (the offscreen platform without a display) such a series would not
-// be drawn at all, so the series are drawn by the scene instead.
+// QtCharts draws OpenGL series in an OpenGL widget over the chart. The
+// scene draws them instead where that widget would show nothing: where no
+// OpenGL context can be made current, and on the offscreen platform, which
+// keeps only a raster image of each window. With a display set, that
+// platform makes its contexts through the display's GLX, yet what they draw
+// never reaches the image; and the hidden window it makes for an offscreen
+// surface repaints the shown windows at once, also a chart view whose
+// OpenGL widget is being destroyed, which crashes inside QtCharts.
 bool openGLAvailable()
 {
     static const bool available = [] {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            return false;
         QOpenGLContext context;
         if (!context.create())
             return false;

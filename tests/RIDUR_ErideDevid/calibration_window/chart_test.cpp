@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QOpenGLWidget>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1200,6 +1201,74 @@ TEST_F(ChartTest, OverlaySlots)
     EXPECT_TRUE(cap.messages().isEmpty());
     window->showCorridorArea(true);
     EXPECT_EQ(cap.messages(log4cplus::DEBUG_LOG_LEVEL), QStringList({"Start showCorridorArea", "End showCorridorArea"}));
+}
+
+// ---- What the platform shows of the window ----
+
+// The plot area in the image that the platform keeps of the shown window (an
+// X server's window contents, or the offscreen platform's own image), not a
+// drawing made for the asking.
+QImage shownPlot(QWidget *window, QChartView *view)
+{
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    const QRect plot = view->mapFromScene(view->chart()->plotArea()).boundingRect();
+    return shown.copy(QRect(view->viewport()->mapTo(window, plot.topLeft()), plot.size()));
+}
+
+int pixelsOf(const QImage &image, const QColor &colour)
+{
+    int hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            hits += image.pixelColor(x, y) == colour;
+    return hits;
+}
+
+// The lines stand in what the platform shows, after every full redraw of the
+// chart in view, and the shown window goes away whole. An OpenGL context that
+// the platform cannot show (the offscreen platform, given one by a display
+// that is set) must not draw them.
+TEST_F(ChartTest, LinesShownThroughRedrawsInViewAndTheWindowsEnd)
+{
+    // Two lines apart in depth and in two-way time, over beams 0 to 59.
+    load({write("a.nexra", {ping(60)}), write("b.nexra", {ping(60, 0, 0.08f, 0.001f, 40.0f)})});
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // Each step's image differs from the one before it: a redraw not yet
+    // shown does not count.
+    QImage before;
+    auto linesShown = [&](const char *step) {
+        const QList<QXYSeries *> lines = series();
+        ASSERT_EQ(lines.size(), 2) << step;
+        auto drawn = [&](const QImage &plot) {
+            for (QXYSeries *line : lines)
+                if (pixelsOf(plot, line->color()) < 100)
+                    return false;
+            return plot != before;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        QImage plot = shownPlot(window.get(), Inspector::chartView(*window));
+        while (!drawn(plot) && waited.elapsed() < 10000) {
+            QTest::qWait(50);
+            plot = shownPlot(window.get(), Inspector::chartView(*window));
+        }
+        EXPECT_TRUE(plot != before) << step << ": the plot area shown did not change";
+        for (QXYSeries *line : lines)
+            EXPECT_GE(pixelsOf(plot, line->color()), 100) << step << ": " << line->name().toStdString();
+        before = plot;
+    };
+    ui->displayTypeXSelect->setCurrentIndex(rowBeamNo);
+    ui->displayTypeYSelect->setCurrentIndex(rowDepth);
+    linesShown("beams and depths");
+    ui->displayModePoint->click();
+    linesShown("point mode");
+    ui->displayTypeYSelect->setCurrentIndex(rowTwoWayTime);
+    linesShown("beams and two-way times");
+    ui->displayModeLine->click();
+    linesShown("line mode");
+    window.reset();
 }
 
 // ---- Screenshot through OpenGL (run under an X server, see CMakeLists.txt) ----
