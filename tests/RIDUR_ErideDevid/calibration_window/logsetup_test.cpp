@@ -288,8 +288,9 @@ TEST_F(LogSetUpTest, RollOverOpensOnlyARegularFile)
         hierarchy.resetConfiguration();
 
         EXPECT_EQ(specialfiles::describe(userLog), before);
-        if (QFileInfo(userLog).isSymLink())
+        if (QFileInfo(userLog).isSymLink()) {
             EXPECT_EQ(read(target), QByteArray("before\n"));
+        }
 #ifdef UNICODE
         const QString said = QString::fromStdWString(err.str());
 #else
