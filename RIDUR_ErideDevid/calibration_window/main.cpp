@@ -36,11 +36,10 @@ int main(int argc, char *argv[])
     QString note = configureLogging(log4cplus::Logger::getDefaultHierarchy(),
                                     programDataFolder() + QStringLiteral("/log4cplus_configureCalib.ini"),
                                     logFile);
-    // One line in all.
+    // One line in all. A configuration that is there logs where it says.
     if (!noFolder.isEmpty())
-        note = note.isEmpty()
-            ? QStringLiteral("No private folder, so no log file and no error icon: ") + noFolder
-            : note + QStringLiteral(" (") + noFolder + QLatin1Char(')');
+        note = note.isEmpty() ? QStringLiteral("No private folder for the error icon: ") + noFolder
+                              : note + QStringLiteral(" (") + noFolder + QLatin1Char(')');
     if (!note.isEmpty())
         std::fprintf(stderr, "%s\n", escapeControlCharacters(note).toLocal8Bit().constData());
     LOG4CPLUS_INFO(logger, LOG4CPLUS_TEXT("New run"));
