@@ -27,6 +27,54 @@ const QLatin1String terminateMessage("$DAVARIV,CALIBRATION,TERMINATE_CALIB");
 const QLatin1String readyMessage("$DAVARIV,CALIBRATION,CALIBRATION_WIDGET_READY");
 const QLatin1String parametersMessage("$DAVARIV,CALIBRATION,CALIBRATION_PARAMETERS,");
 
+// The most bytes of a caller message that its log record holds, so that a
+// few long messages cannot roll the whole log out. The head of a long
+// "ADDLINE" (its first raw files) is what tells it apart.
+const int maxLoggedMessageBytes = 4096;
+
+// The size of the character at the index in UTF-8, and how many QChars it
+// takes.
+int utf8Size(const QString &text, int index, int *chars)
+{
+    const ushort code = text.at(index).unicode();
+    *chars = 1;
+    if (code < 0x80)
+        return 1;
+    if (code < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(code) && index + 1 < text.size() && text.at(index + 1).isLowSurrogate()) {
+        *chars = 2;
+        return 4;
+    }
+    return 3;
+}
+
+// The message as its log record holds it: whole up to the bound, else its
+// longest head of whole characters within the bound, followed by how many
+// bytes that head and the whole message take in UTF-8, as received.
+QString loggedMessage(const QString &text)
+{
+    // No character takes more than 3 bytes per QChar.
+    if (text.size() <= maxLoggedMessageBytes / 3)
+        return text;
+    qint64 total = 0;
+    int headChars = -1;
+    qint64 headBytes = 0;
+    for (int index = 0; index < text.size();) {
+        int chars = 1;
+        const int size = utf8Size(text, index, &chars);
+        if (headChars < 0 && total + size > maxLoggedMessageBytes) {
+            headChars = index;
+            headBytes = total;
+        }
+        total += size;
+        index += chars;
+    }
+    if (headChars < 0)
+        return text;
+    return text.left(headChars) + QStringLiteral(" [first %1 of %2 bytes]").arg(headBytes).arg(total);
+}
+
 // The message's items: its ","-separated parts without the empty ones.
 QStringList messageItems(const QString &text)
 {
@@ -81,7 +129,7 @@ void CrossLineWidget::callerDisconnected(QWebSocket *socket)
 void CrossLineWidget::processWebSocketMessage(QString text)
 {
     LOG4CPLUS_INFO(logger, LOG4CPLUS_TEXT("CrossLineWidget::processWebSocketMessage = ")
-                               << toLogText(text));
+                               << toLogText(loggedMessage(text)));
 
     if (text.startsWith(showMessage)) {
         show();

@@ -1,6 +1,7 @@
 #include "logsetup.h"
 
 #include "appresources.h"
+#include "checkedlogfile.h"
 #include "logtext.h"
 #include "platformpaths.h"
 
@@ -14,14 +15,27 @@
 #include <log4cplus/nullappender.h>
 #include <log4cplus/streams.h>
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
+#include <set>
 #include <sstream>
 
 namespace {
 
 const qint64 maxConfigurationBytes = 1024 * 1024;
 const int maxIncludeDepth = 8;
+// The most rolled files a rolling file appender may keep: each is checked at
+// every start, and renamed at every roll-over.
+const int maxRolledFiles = 1000;
+
+// log4cplus's appender classes that open no file.
+const log4cplus::tchar *const filelessAppenderClasses[] = {
+    LOG4CPLUS_TEXT("log4cplus::ConsoleAppender"), LOG4CPLUS_TEXT("log4cplus::NullAppender"),
+    LOG4CPLUS_TEXT("log4cplus::SysLogAppender"),  LOG4CPLUS_TEXT("log4cplus::SocketAppender"),
+    LOG4CPLUS_TEXT("log4cplus::Log4jUdpAppender")};
+const log4cplus::tstring fileAppenderClass = LOG4CPLUS_TEXT("log4cplus::FileAppender");
+const log4cplus::tstring rollingFileAppenderClass = LOG4CPLUS_TEXT("log4cplus::RollingFileAppender");
 
 QString fromTString(const log4cplus::tstring &text)
 {
@@ -46,14 +60,6 @@ bool nothingAt(const QString &path)
 {
     const QFileInfo info(path);
     return !info.exists() && !info.isSymLink();
-}
-
-// Whether log4cplus may open a log file there: nothing at the path, not even
-// a link, or a regular file.
-bool takesALogFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return !info.isSymLink() && (!info.exists() || info.isFile());
 }
 
 // The name of the file that a line includes, as log4cplus finds it: the
@@ -157,24 +163,120 @@ private:
     std::basic_streambuf<log4cplus::tchar> *previous;
 };
 
-// Configures the hierarchy from the text unless log4cplus cannot use it.
-bool configure(log4cplus::Hierarchy &hierarchy, const log4cplus::tstring &text, QString *problem)
+// Why an appender is left out, empty when it is used; the class that takes
+// its place then, empty for its own.
+QString appenderProblem(const log4cplus::tstring &className,
+                        const log4cplus::helpers::Properties &appender, log4cplus::tstring *checkedClass)
+{
+    for (const log4cplus::tchar *fileless : filelessAppenderClasses) {
+        if (className == fileless)
+            return QString();
+    }
+    const bool rolling = className == rollingFileAppenderClass;
+    if (!rolling && className != fileAppenderClass)
+        return QStringLiteral("its class %1 is not one whose files are checked").arg(fromTString(className));
+    bool usesLockFile = false;
+    appender.getBool(usesLockFile, LOG4CPLUS_TEXT("UseLockFile"));
+    if (usesLockFile)
+        return QStringLiteral("it takes a lock file, which log4cplus opens by name");
+    const log4cplus::tstring file = appender.getProperty(LOG4CPLUS_TEXT("File"));
+    if (file.empty())
+        return QStringLiteral("it names no log file");
+    QString problem = CheckedLogFile::problem(file);
+    if (!problem.isEmpty())
+        return QStringLiteral("its log file ") + problem;
+    if (rolling) {
+        // As log4cplus counts them.
+        int rolled = 1;
+        appender.getInt(rolled, LOG4CPLUS_TEXT("MaxBackupIndex"));
+        rolled = std::max(rolled, 1);
+        if (rolled > maxRolledFiles)
+            return QStringLiteral("it keeps more than %1 rolled files").arg(maxRolledFiles);
+        for (int index = 1; index <= rolled; ++index) {
+            problem = CheckedLogFile::problem(file + LOG4CPLUS_TEXT(".") + toTString(QString::number(index)));
+            if (!problem.isEmpty())
+                return QStringLiteral("its rolled log file ") + problem;
+        }
+    }
+    *checkedClass = rolling ? CheckedLogFile::rollingFileAppenderClass : CheckedLogFile::fileAppenderClass;
+    return QString();
+}
+
+// A configurator that uses only appenders whose every file is checked.
+class CheckedConfigurator : public log4cplus::PropertyConfigurator
+{
+public:
+    CheckedConfigurator(log4cplus::tistream &stream, log4cplus::Hierarchy &hierarchy)
+        : PropertyConfigurator(stream, hierarchy, 0)
+    {
+    }
+
+    // Puts a NullAppender in the place of every appender that could open a
+    // file that is not checked, or one that is not a regular file, and the
+    // checked file appenders in the place of log4cplus's. Returns why each
+    // one was left out.
+    QStringList leaveOutUncheckedAppenders()
+    {
+        CheckedLogFile::registerAppenders();
+        const log4cplus::tstring prefix = LOG4CPLUS_TEXT("appender.");
+        const log4cplus::helpers::Properties appenders = properties.getPropertySubset(prefix);
+        QStringList problems;
+        for (const log4cplus::tstring &name : appenders.propertyNames()) {
+            // As log4cplus finds them: a name without a dot.
+            if (name.find(LOG4CPLUS_TEXT('.')) != log4cplus::tstring::npos)
+                continue;
+            const log4cplus::tstring own = name + LOG4CPLUS_TEXT(".");
+            const log4cplus::helpers::Properties appender = appenders.getPropertySubset(own);
+            log4cplus::tstring checkedClass;
+            const QString problem = appenderProblem(appenders.getProperty(name), appender, &checkedClass);
+            if (problem.isEmpty()) {
+                if (!checkedClass.empty())
+                    properties.setProperty(prefix + name, checkedClass);
+                continue;
+            }
+            problems << QStringLiteral("appender %1 left out: %2").arg(fromTString(name), problem);
+            leftOut.insert(name);
+            for (const log4cplus::tstring &key : appender.propertyNames())
+                properties.removeProperty(prefix + own + key);
+            properties.setProperty(prefix + name, LOG4CPLUS_TEXT("log4cplus::NullAppender"));
+        }
+        return problems;
+    }
+
+    // Whether a record of the root logger reaches a log: an appender not left
+    // out, whose log file, if it has one, is open.
+    bool rootLogs() const
+    {
+        for (const log4cplus::SharedAppenderPtr &appender : h.getRoot().getAllAppenders()) {
+            if (leftOut.count(appender->getName()) == 0 && CheckedLogFile::isWriting(appender))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::set<log4cplus::tstring> leftOut;
+};
+
+// Configures the hierarchy from the text unless log4cplus cannot use it, or
+// it leaves the root logger without an appender that logs. leftOut: why
+// appenders were left out of a configuration that is used.
+bool configure(log4cplus::Hierarchy &hierarchy, const log4cplus::tstring &text, QString *problem,
+               QString *leftOut)
 {
     DiagnosticsCapture diagnostics;
+    QStringList problems;
     try {
         log4cplus::tistringstream stream(text);
-        log4cplus::PropertyConfigurator configurator(stream, hierarchy, 0);
-        for (const QString &file : logFiles(configurator.getProperties())) {
-            if (!takesALogFile(file)) {
-                *problem = QStringLiteral("its log file %1 is not a regular file").arg(file);
-                break;
-            }
-        }
-        if (problem->isEmpty()) {
-            configurator.configure();
-            if (hierarchy.getRoot().getLogLevel() == log4cplus::NOT_SET_LOG_LEVEL)
-                *problem = QStringLiteral("its root logger has no valid level");
-        }
+        CheckedConfigurator configurator(stream, hierarchy);
+        problems = configurator.leaveOutUncheckedAppenders();
+        configurator.configure();
+        const log4cplus::LogLevel rootLevel = hierarchy.getRoot().getLogLevel();
+        if (rootLevel == log4cplus::NOT_SET_LOG_LEVEL)
+            *problem = QStringLiteral("its root logger has no valid level");
+        else if (rootLevel != log4cplus::OFF_LOG_LEVEL && !configurator.rootLogs())
+            *problem = problems.isEmpty() ? QStringLiteral("its root logger has no appender that logs")
+                                          : problems.join(QLatin1String("; "));
     } catch (const std::exception &error) {
         *problem = QStringLiteral("log4cplus failed with it: %1").arg(QString::fromLocal8Bit(error.what()));
     } catch (...) {
@@ -182,6 +284,7 @@ bool configure(log4cplus::Hierarchy &hierarchy, const log4cplus::tstring &text, 
     }
     if (problem->isEmpty()) {
         diagnostics.release();
+        *leftOut = problems.join(QLatin1String("; "));
         return true;
     }
     const QString said = diagnostics.lines();
@@ -237,16 +340,20 @@ QString configureLogging(log4cplus::Hierarchy &hierarchy, const QString &configu
     }
 
     QString problem;
+    QString leftOut;
     QByteArray text;
     qint64 budget = maxConfigurationBytes;
     if (readConfiguration(configurationPath, 0, &text, &budget, &problem)
-        && configure(hierarchy, configurationText(text), &problem))
-        return QString();
+        && configure(hierarchy, configurationText(text), &problem, &leftOut))
+        return leftOut.isEmpty()
+            ? QString()
+            : escapeControlCharacters(
+                QStringLiteral("Logging configuration %1 used in part: %2").arg(configurationPath, leftOut));
 
     hierarchy.resetConfiguration();
     QString instead = notDefault;
     if (instead.isEmpty()
-        && configure(hierarchy, configurationText(defaultLogConfiguration(logFilePath)), &instead))
+        && configure(hierarchy, configurationText(defaultLogConfiguration(logFilePath)), &instead, &leftOut))
         return escapeControlCharacters(
             QStringLiteral("Logging configuration %1 not used: %2; the built-in default logs to %3")
                 .arg(configurationPath, problem, logFilePath));

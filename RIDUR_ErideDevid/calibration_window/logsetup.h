@@ -2,8 +2,8 @@
 // The program's logging set-up: log4cplus configured from the file
 // "log4cplus_configureCalib.ini" in the program-data folder, which the first
 // start writes with the built-in default. No configuration file stops or
-// holds up the program: one that log4cplus cannot use is left as it is, and
-// the built-in default takes its place in memory.
+// holds up the program: one that log4cplus cannot use, or that logs nowhere,
+// is left as it is, and the built-in default takes its place in memory.
 #include <QString>
 
 namespace log4cplus {
@@ -19,17 +19,25 @@ class Hierarchy;
 // and nothing is logged.
 //
 // The file, and each file that an "include" line of it names, is read only
-// when it is a regular file, at most 1 MiB in all and 8 includes deep. It is
-// not used when it cannot be read so, when the "File" of an appender is
-// something other than a regular file or nothing (a FIFO would hold the
-// start-up for good, a link would be written through), when log4cplus
-// throws, or when the root logger is left without a level (the first record
-// would throw). The built-in default, with its log file at logFilePath, then
-// takes its place in memory, or nothing is logged when that cannot be used
-// either.
+// when it is a regular file, at most 1 MiB in all and 8 includes deep.
+//
+// Only appenders whose every file is known beforehand and checked are used:
+// those that open no file, and file and rolling file appenders whose log
+// file and rolled files (".1" up to the backup index) are regular files or
+// nothing, not links, and that take no lock file. Their log files are opened
+// without following a link and without blocking (checkedlogfile.h). Any
+// other appender (a dated or unknown class, a FIFO or a link as a file) is
+// left out.
+//
+// The file is not used when it cannot be read so, when log4cplus throws,
+// when the root logger is left without a level (the first record would
+// throw), or without an appender that logs (a root logger at OFF needs
+// none). The built-in default, with its log file at logFilePath, then takes
+// its place in memory, or nothing is logged when that cannot be used either.
 //
 // Returns one line for the standard error stream, with what log4cplus said,
-// when the file was not used or not written; else empty, and what log4cplus
-// said goes to the standard error stream as it is.
+// when the file was not used, not written, or used without some of its
+// appenders; else empty, and what log4cplus said goes to the standard error
+// stream as it is.
 QString configureLogging(log4cplus::Hierarchy &hierarchy, const QString &configurationPath,
                          const QString &logFilePath);

@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "crosslinewidget.h"
 #include "logsetup.h"
+#include "logtext.h"
 #include "platformpaths.h"
 #include "temppath.h"
 
@@ -30,12 +31,17 @@ int main(int argc, char *argv[])
 
     // The log file goes where the task rows find their icon: the suite's
     // temporary folder.
-    const QString note = configureLogging(
-        log4cplus::Logger::getDefaultHierarchy(),
-        programDataFolder() + QStringLiteral("/log4cplus_configureCalib.ini"),
-        TasksProgress::tempFilePath(defaultLogFilePath()));
+    QString noFolder;
+    const QString logFile = TasksProgress::tempFilePath(defaultLogFilePath(), &noFolder);
+    QString note = configureLogging(log4cplus::Logger::getDefaultHierarchy(),
+                                    programDataFolder() + QStringLiteral("/log4cplus_configureCalib.ini"),
+                                    logFile);
+    // One line in all. A configuration that is there logs where it says.
+    if (!noFolder.isEmpty())
+        note = note.isEmpty() ? QStringLiteral("No private folder for the error icon: ") + noFolder
+                              : note + QStringLiteral(" (") + noFolder + QLatin1Char(')');
     if (!note.isEmpty())
-        std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", escapeControlCharacters(note).toLocal8Bit().constData());
     LOG4CPLUS_INFO(logger, LOG4CPLUS_TEXT("New run"));
 
     QApplication app(argc, argv);

@@ -114,6 +114,75 @@ INSTANTIATE_TEST_SUITE_P(
                     loadingPreview}),
     [](const ::testing::TestParamInfo<MessageCase> &info) { return std::string(info.param.name); });
 
+// ---- The log record of a message ----
+
+// An "ADDLINE" whose first path is padded with "x" so that the character
+// after the padding begins at the given byte, followed by the given number of
+// further paths.
+QString addLineWithCharacterAt(int byte, const QString &character, int morePaths, QStringList *paths)
+{
+    const QString head = prefix + QStringLiteral("ADDLINE,LINE=/a/");
+    QString first = QStringLiteral("/a/") + QString(byte - head.size(), QLatin1Char('x')) + character
+        + QStringLiteral(".nexra");
+    *paths = QStringList{first};
+    for (int i = 0; i < morePaths; ++i)
+        *paths << QStringLiteral("/survey/%1/line_%2.nexra").arg(QString(60, QLatin1Char('f'))).arg(i);
+    return prefix + QStringLiteral("ADDLINE,LINE=") + paths->join(QLatin1Char(';'));
+}
+
+class CallerLogTest : public LoadControlTest
+{
+};
+
+// A message is logged whole up to 4096 bytes (UTF-8, as received); a longer
+// one as its longest head of whole characters within them, with the sizes of
+// that head and of the whole message, so that six messages of 16 MiB no
+// longer roll the whole log out. The message is handled whole all the same.
+TEST_F(CallerLogTest, LongMessageIsLoggedInPart)
+{
+    const QString record = QStringLiteral("CrossLineWidget::processWebSocketMessage = ");
+    const QString eAcute = QString::fromUtf8("\xc3\xa9");          // 2 bytes
+    const QString euro = QString::fromUtf8("\xe2\x82\xac");        // 3 bytes
+    const QString clef = QString::fromUtf8("\xf0\x9d\x84\x9e");    // 4 bytes, 2 QChars
+    const struct {
+        const char *name;
+        int byte;          // where the character begins
+        QString character;
+        int morePaths;
+        int headBytes;     // -1: logged whole
+    } cases[] = {
+        {"Short", 200, eAcute, 2, -1},
+        {"AtTheBound", 4088, eAcute, 0, -1},
+        {"OneOverTheBound", 4089, eAcute, 0, 4096},
+        {"CharacterEndsAtTheBound", 4094, eAcute, 1, 4096},
+        {"TwoByteCharacterAcrossTheBound", 4095, eAcute, 1, 4095},
+        {"ThreeByteCharacterAcrossTheBound", 4094, euro, 1, 4094},
+        {"SurrogatePairAcrossTheBound", 4093, clef, 1, 4093},
+        {"ThousandsOfRawFiles", 100, euro, 5000, 4096},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList paths;
+        const QString text = addLineWithCharacterAt(c.byte, c.character, c.morePaths, &paths);
+        const QByteArray bytes = text.toUtf8();
+        ASSERT_EQ(bytes.indexOf(c.character.toUtf8()), c.byte);
+        if (c.headBytes < 0) {
+            ASSERT_LE(bytes.size(), 4096);
+        }
+
+        LogCapture log(QStringLiteral("Rerozadoz"));
+        w->processWebSocketMessage(text);
+        ASSERT_TRUE(waitIdle());
+
+        const QString expected = c.headBytes < 0
+            ? record + text
+            : record + QString::fromUtf8(bytes.left(c.headBytes))
+                + QStringLiteral(" [first %1 of %2 bytes]").arg(c.headBytes).arg(bytes.size());
+        EXPECT_EQ(log.messages(log4cplus::INFO_LOG_LEVEL).filter(record), QStringList{expected});
+        EXPECT_EQ(data->rawFiles(), paths);
+    }
+}
+
 // ---- "SHOW" ----
 
 struct ShowCase {
@@ -249,7 +318,8 @@ QString addLineOfSize(qint64 size, int *paths)
     return text;
 }
 
-// A caller message of up to the size limit is handled whole. One character
+// A caller message of up to the size limit is handled whole, and logged in
+// part. One character
 // more closes its connection with code 1009 before it is handled, with a
 // warning; the other callers carry on.
 TEST_F(CallerSocketTest, MessagesAreBoundedInSize)
@@ -276,7 +346,9 @@ TEST_F(CallerSocketTest, MessagesAreBoundedInSize)
         LogCapture log(QStringLiteral("Rerozadoz"));
         caller->client.sendTextMessage(text);
         if (c.handled) {
-            const QString record = handledRecord + text;
+            // Logged as its first 4096 bytes and its size.
+            const QString record = handledRecord + text.left(4096)
+                + QStringLiteral(" [first 4096 of %1 bytes]").arg(c.size);
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return log.count(log4cplus::INFO_LOG_LEVEL, record) == 1; }, 120000));
             EXPECT_EQ(Inspector::crossLineData(window)->rawFiles().size(), paths);

@@ -32,6 +32,15 @@ const QString fileAppender = QStringLiteral(
     "log4cplus.appender.File.layout=log4cplus::PatternLayout\n"
     "log4cplus.appender.File.layout.ConversionPattern=%m%n\n");
 
+// A rolling file appender "File": the log file, the backup index.
+const QString rollingAppender = QStringLiteral(
+    "log4cplus.appender.File=log4cplus::RollingFileAppender\n"
+    "log4cplus.appender.File.File=%1\n"
+    "log4cplus.appender.File.MaxBackupIndex=%2\n"
+    "log4cplus.appender.File.MaxFileSize=200KB\n"
+    "log4cplus.appender.File.layout=log4cplus::PatternLayout\n"
+    "log4cplus.appender.File.layout.ConversionPattern=%m%n\n");
+
 class LogSetUpTest : public ::testing::Test
 {
 protected:
@@ -172,30 +181,51 @@ TEST_F(LogSetUpTest, DefaultLogsIntoThePrivateFolderWhateverTmpdirSays)
 
 // The user's configuration is used as written: its log file, a file it
 // includes, a variable log4cplus expands; warnings of log4cplus reach the
-// standard error stream as they are.
+// standard error stream as they are. An appender whose files are not checked
+// is left out of it, with one line, while the others log.
 TEST_F(LogSetUpTest, UsableConfigurationIsUsedAsWritten)
 {
     const QString userLog = path("user.log");
     const QByteArray logFolder = dir.path().toUtf8();
     const ScopedEnv setFolder("RIDUR_LOG_TEST_FOLDER", logFolder);
+    const QString dailyAppender = QStringLiteral(
+        "log4cplus.appender.Dated=log4cplus::DailyRollingFileAppender\n"
+        "log4cplus.appender.Dated.File=%1\n");
     const struct {
         const char *name;
         std::function<QByteArray()> make;
         const char *diagnostic;
+        const char *logged;
+        const char *note; // after "Logging configuration <file> "
     } cases[] = {
-        {"Plain", [&] { return ("log4cplus.rootLogger=INFO, File\r\n" + fileAppender.arg(userLog)).toUtf8(); }, ""},
+        {"Plain", [&] { return ("log4cplus.rootLogger=INFO, File\r\n" + fileAppender.arg(userLog)).toUtf8(); },
+         "", "New run\n", ""},
         {"Include", [&] {
              write(path("appender.ini"), fileAppender.arg(userLog).toUtf8());
              return ("log4cplus.rootLogger=INFO, File\n  include   " + path("appender.ini") + "\n").toUtf8();
-         }, ""},
+         }, "", "New run\n", ""},
         {"Variable", [&] {
              return ("log4cplus.rootLogger=INFO, File\n"
                      + fileAppender.arg("${RIDUR_LOG_TEST_FOLDER}/user.log")).toUtf8();
-         }, ""},
+         }, "", "New run\n", ""},
         {"Warning", [&] {
              return ("log4cplus.rootLogger=INFO, File\nlog4cplus.logger.Rerozadoz=NOSUCHLEVEL\n"
                      + fileAppender.arg(userLog)).toUtf8();
-         }, "log4cplus:ERROR Unrecognized log level: NOSUCHLEVEL\n"},
+         }, "log4cplus:ERROR Unrecognized log level: NOSUCHLEVEL\n", "New run\n", ""},
+        // Rolled files that are regular files, or nothing.
+        {"Rolling", [&] {
+             write(userLog + ".1", "older\n");
+             write(userLog + ".3", "oldest\n");
+             return ("log4cplus.rootLogger=INFO, File\n" + rollingAppender.arg(userLog).arg(3)).toUtf8();
+         }, "", "New run\n", ""},
+        {"PartlyUsed", [&] {
+             return ("log4cplus.rootLogger=INFO, File, Dated\n" + fileAppender.arg(userLog)
+                     + dailyAppender.arg(path("dated.log"))).toUtf8();
+         }, "", "New run\n",
+         "used in part: appender Dated left out: its class log4cplus::DailyRollingFileAppender is not one "
+         "whose files are checked"},
+        // A root logger that logs nothing needs no appender.
+        {"RootOff", [&] { return QByteArray("log4cplus.rootLogger=OFF\n"); }, "", "", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,11 +234,69 @@ TEST_F(LogSetUpTest, UsableConfigurationIsUsedAsWritten)
         ASSERT_TRUE(write(configuration, text));
         hierarchy.resetConfiguration();
         configureAndLog(defaultLog);
-        EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+        EXPECT_EQ(note, *c.note ? "Logging configuration " + configuration + " " + c.note : QString());
         EXPECT_EQ(diagnostics, QLatin1String(c.diagnostic));
-        EXPECT_EQ(read(userLog), QByteArray("New run\n"));
+        EXPECT_EQ(read(userLog), QByteArray(c.logged));
         EXPECT_FALSE(QFileInfo::exists(defaultLog));
+        EXPECT_FALSE(QFileInfo::exists(path("dated.log")));
         EXPECT_EQ(read(configuration), text);
+    }
+}
+
+// A roll-over opens the log file again. What has taken its place since the
+// start, where the roll-over cannot rename it away (a folder at the rolled
+// name), is not opened: a FIFO held the logging thread for good, and a link
+// had the file it leads to emptied.
+TEST_F(LogSetUpTest, RollOverOpensOnlyARegularFile)
+{
+    const QString userLog = path("user.log");
+    const QString target = path("target.log");
+    const struct {
+        const char *name;
+        std::function<bool()> replace;
+    } cases[] = {
+        {"Fifo", [&] { return specialfiles::makeFifo(userLog); }},
+        {"Link", [&] { return write(target, "before\n") && QFile::link(target, userLog); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &entry : {userLog, userLog + ".1", target})
+            specialfiles::removeEntry(entry);
+        ASSERT_TRUE(write(configuration,
+                          ("log4cplus.rootLogger=INFO, File\n" + rollingAppender.arg(userLog).arg(1)).toUtf8()));
+        hierarchy.resetConfiguration();
+        ASSERT_EQ(configureLogging(hierarchy, configuration, defaultLog), QString());
+        log4cplus::Logger logger = hierarchy.getInstance(LOG4CPLUS_TEXT("Rerozadoz"));
+        LOG4CPLUS_INFO(logger, LOG4CPLUS_TEXT("New run"));
+        ASSERT_EQ(read(userLog), QByteArray("New run\n"));
+
+        ASSERT_TRUE(QFile::remove(userLog) && c.replace());
+        ASSERT_TRUE(QDir().mkpath(userLog + ".1/kept"));
+        const QString before = specialfiles::describe(userLog);
+        std::basic_stringbuf<log4cplus::tchar> err;
+        auto *previous = log4cplus::tcerr.rdbuf(&err);
+        {
+            FifoUnblocker unblocker(userLog, std::chrono::seconds(10));
+            // More than the 200 KB at which the file rolls over.
+            const log4cplus::tstring record(1024, LOG4CPLUS_TEXT('x'));
+            for (int i = 0; i < 250; ++i)
+                LOG4CPLUS_INFO(logger, record);
+            unblocker.dismiss();
+            EXPECT_FALSE(unblocker.fired()) << "waited on a FIFO";
+        }
+        log4cplus::tcerr.rdbuf(previous);
+        hierarchy.resetConfiguration();
+
+        EXPECT_EQ(specialfiles::describe(userLog), before);
+        if (QFileInfo(userLog).isSymLink()) {
+            EXPECT_EQ(read(target), QByteArray("before\n"));
+        }
+#ifdef UNICODE
+        const QString said = QString::fromStdWString(err.str());
+#else
+        const QString said = QString::fromStdString(err.str());
+#endif
+        EXPECT_TRUE(said.contains("Log file " + userLog + " not opened: ")) << said.toStdString();
     }
 }
 
@@ -286,6 +374,66 @@ const UnusableCase unusable[] = {
              && writeText(configuration, "include " + folder + "/part.ini\ninclude " + folder + "/part.ini\n");
      },
      "makes the configuration larger than 1048576 bytes"},
+    // Rolled files other than regular files: the first and the last.
+    {"RolledFileLink",
+     [](const QString &configuration, const QString &folder) {
+         return writeText(folder + "/target.log", "before\n")
+             && QFile::link(folder + "/target.log", folder + "/user.log.1")
+             && writeText(configuration, "log4cplus.rootLogger=INFO, File\n"
+                                             + rollingAppender.arg(folder + "/user.log").arg(3));
+     },
+     "appender File left out: its rolled log file "},
+    {"RolledFileFifo",
+     [](const QString &configuration, const QString &folder) {
+         return specialfiles::makeFifo(folder + "/user.log.3")
+             && writeText(configuration, "log4cplus.rootLogger=INFO, File\n"
+                                             + rollingAppender.arg(folder + "/user.log").arg(3));
+     },
+     "/user.log.3 is not a regular file"},
+    // Each roll-over would rename this many files.
+    {"RolledFilesWithoutEnd",
+     [](const QString &configuration, const QString &folder) {
+         return writeText(configuration, "log4cplus.rootLogger=INFO, File\n"
+                                             + rollingAppender.arg(folder + "/user.log").arg(2000000000));
+     },
+     "it keeps more than 1000 rolled files"},
+    // log4cplus opened the FIFO that the pattern names, for good.
+    {"TimeBasedPatternFifo",
+     [](const QString &configuration, const QString &folder) {
+         return specialfiles::makeFifo(folder + "/user.log")
+             && writeText(configuration, "log4cplus.rootLogger=INFO, File\n"
+                                         "log4cplus.appender.File=log4cplus::TimeBasedRollingFileAppender\n"
+                                         "log4cplus.appender.File.FilenamePattern=" + folder + "/user.log\n");
+     },
+     "appender File left out: its class log4cplus::TimeBasedRollingFileAppender is not one whose files "
+     "are checked"},
+    // log4cplus opened the lock file through the link.
+    {"LockFile",
+     [](const QString &configuration, const QString &folder) {
+         return writeText(folder + "/target.log", "before\n")
+             && QFile::link(folder + "/target.log", folder + "/user.log.lock")
+             && writeText(configuration, "log4cplus.rootLogger=INFO, File\n" + fileAppender.arg(folder + "/user.log")
+                                             + "log4cplus.appender.File.UseLockFile=true\n");
+     },
+     "appender File left out: it takes a lock file"},
+    // log4cplus logged nowhere, with ERROR lines of its own.
+    {"UnknownClass",
+     [](const QString &configuration, const QString &) {
+         return writeText(configuration, "log4cplus.rootLogger=INFO, File\n"
+                                         "log4cplus.appender.File=log4cplus::NoSuchAppender\n");
+     },
+     "appender File left out: its class log4cplus::NoSuchAppender is not one whose files are checked"},
+    {"Garbage",
+     [](const QString &configuration, const QString &) {
+         return writeText(configuration, "\x01\x7f garbage ]]] [[[ ==\n{\"not\": \"a configuration\"}\n");
+     },
+     "its root logger has no appender that logs"},
+    {"LogFileInAMissingFolder",
+     [](const QString &configuration, const QString &folder) {
+         return writeText(configuration, "log4cplus.rootLogger=INFO, File\n"
+                                             + fileAppender.arg(folder + "/missing/user.log"));
+     },
+     "its root logger has no appender that logs (log4cplus:ERROR "},
 };
 
 class LogSetUpUnusable : public LogSetUpTest, public ::testing::WithParamInterface<UnusableCase>
@@ -378,7 +526,8 @@ TEST_F(LogSetUpTest, NothingIsLoggedWhenTheDefaultCannotBeUsedEither)
     EXPECT_EQ(read(configuration), QByteArray("log4cplus.rootLogger=BOGUS\n"));
     EXPECT_EQ(note, "Logging configuration " + configuration
                         + " not used: its root logger has no valid level (log4cplus:ERROR Unrecognized "
-                          "log level: BOGUS); nothing is logged, nor by the built-in default: its log file "
+                          "log level: BOGUS); nothing is logged, nor by the built-in default: appender "
+                          "MyFileAppender left out: its log file "
                         + defaultLog + " is not a regular file");
 }
 
