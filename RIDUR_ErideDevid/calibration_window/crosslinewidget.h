@@ -167,8 +167,8 @@ private:
     // A new, empty chart in the view, in the chart's look; the old one is
     // released. Kept axes are made anew over the same ranges and titles.
     void replaceChart(bool keepAxes);
-    // Deletes the chart with its series and axes, at a cost linear in the
-    // series; chart and axes become null.
+    // Deletes the chart with all it made, at a cost linear in the series;
+    // chart and axes become null.
     void releaseChart();
     // The chart's look, given by every path that makes or changes the chart
     // or its axes: the library's theme with slim margins and a square

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidgetItem>
 #include <QOffscreenSurface>
@@ -58,17 +60,19 @@ const QString origSuffix = QStringLiteral(" - orig");
 // Pixels between the chart's view and its titles, legend and labels.
 constexpr int chartMargin = 4;
 
-// Deletes a chart with its series, axes and legend at a cost linear in its
-// series. QtCharts takes the series out one at a time,
-// and each removal costs in proportion to the series left: the legend
-// measures all its remaining markers again, and the axes' signals are
-// searched through all their connections. Here the legend goes first, its
-// markers with it in one step, and so do the connections of the axes'
-// signals; nothing reads either any more.
+// Deletes a chart with all it made (series, axes, legend, the legend's
+// markers and their connections) at a cost linear in its series. QtCharts
+// takes the series out one at a time, and each removal costs in proportion
+// to the series left: the legend measures all its remaining markers again,
+// and the axes' signals are searched through all their connections. Here
+// the markers go first, then the legend, which deletes no marker itself, so
+// that nothing answers the series' removal; the axes' signals lose their
+// connections in one step.
 void deleteChart(QChart *chart)
 {
     for (QAbstractAxis *axis : chart->axes())
         QObject::disconnect(axis, nullptr, nullptr, nullptr);
+    qDeleteAll(chart->legend()->markers());
     delete chart->legend();
     delete chart;
 }

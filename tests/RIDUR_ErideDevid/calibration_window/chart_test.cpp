@@ -25,6 +25,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QScatterSeries>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -464,6 +465,76 @@ TEST_P(ChartRedraw, LinesAsANewChartShowsThem)
 
 INSTANTIATE_TEST_SUITE_P(Earlier, ChartRedraw, ::testing::ValuesIn(redrawCases),
                          [](const ::testing::TestParamInfo<RedrawCase> &info) { return std::string(info.param.name); });
+
+// ---- A chart that leaves the view ----
+
+// A chart that another takes the place of, or that the window's end
+// releases, takes with it all it made: series, axes, legend and the legend's
+// markers (whose connections go with them). The chart holds lines as loaded
+// and recalculated, one of them hidden.
+struct LeaveCase {
+    const char *name;
+    void (*path)(ChartTest &test, Ui::CalibrationWidget *ui);
+};
+
+void PrintTo(const LeaveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ChartLeaves : public ChartTest, public ::testing::WithParamInterface<LeaveCase>
+{
+public:
+    using ChartTest::draw;
+    using ChartTest::waitIdle;
+    using ChartTest::window;
+};
+
+const LeaveCase leaveCases[] = {
+    {"LoadAnswer", [](ChartTest &t, Ui::CalibrationWidget *) {
+         static_cast<ChartLeaves &>(t).draw(rowBeamNo, rowDepth, true, true, true);
+     }},
+    {"OtherXType", [](ChartTest &, Ui::CalibrationWidget *ui) { ui->displayTypeXSelect->setCurrentIndex(rowTwoWayTime); }},
+    {"PointMode", [](ChartTest &, Ui::CalibrationWidget *ui) { ui->displayModePoint->click(); }},
+    {"Reset", [](ChartTest &t, Ui::CalibrationWidget *ui) {
+         ui->resetButton->click();
+         ASSERT_TRUE(static_cast<ChartLeaves &>(t).waitIdle());
+     }},
+    {"WindowEnd", [](ChartTest &t, Ui::CalibrationWidget *) { static_cast<ChartLeaves &>(t).window.reset(); }},
+};
+
+TEST_P(ChartLeaves, TakesAllItMadeWithIt)
+{
+    load({write("a.nexra", {ping(5)}), write("b.nexra", {ping(7)}), write("c.nexra", {ping(9)})}, true);
+    draw(rowBeamNo, rowDepth, true, true, false);
+    ui->listWidget->item(1)->setCheckState(Qt::Unchecked);
+    QChart *old = Inspector::chart(*window);
+    ASSERT_EQ(old->series().size(), 6);
+    ASSERT_EQ(old->legend()->markers().size(), 6);
+    QList<QPointer<QObject>> made{old, old->legend()};
+    for (QAbstractSeries *s : old->series())
+        made << s;
+    for (QAbstractAxis *a : old->axes())
+        made << a;
+    for (QLegendMarker *m : old->legend()->markers())
+        made << m;
+    ASSERT_EQ(made.size(), 2 + 6 + 2 + 6);
+
+    GetParam().path(*this, ui);
+
+    if (window) {
+        ASSERT_NE(Inspector::chart(*window), old);
+    }
+    QStringList outlived;
+    for (const QPointer<QObject> &object : made) {
+        if (object)
+            outlived << QString::fromLatin1(object->metaObject()->className());
+    }
+    EXPECT_EQ(outlived.join(", ").toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ChartLeaves, ::testing::ValuesIn(leaveCases),
+                         [](const ::testing::TestParamInfo<LeaveCase> &info) { return std::string(info.param.name); });
 
 // A chart zoomed in and out, as every answer does, then drawn again with
 // other lines: resetting the zoom returns to the new lines' extents, not to
