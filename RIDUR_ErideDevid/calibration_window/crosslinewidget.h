@@ -7,8 +7,10 @@
 #include "displaydata.h"
 #include "soundingdata.h"
 
+#include <QColor>
 #include <QFile>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QPointF>
@@ -176,6 +178,8 @@ private:
     // the axes' labels in the view's font, which the style sheets set, and
     // their titles in bold; the rectangle rubber band unless Ctrl is held.
     void applyChartLook();
+    // The icon of a legend row in a series colour: a 16 x 16 square of it.
+    QIcon colourSquare(const QColor &colour);
     // Fills seriesByName from the chart's series.
     void indexSeriesNames();
     // The work of updateViewData and updateDisplayGraphs, run while the data
@@ -324,6 +328,9 @@ private:
     // The first series of each name in the chart's order: the one a legend
     // item of that text shows or hides.
     QHash<QString, QtCharts::QXYSeries *> seriesByName;
+    // A legend row's colour square, one per colour: Qt's pixmap cache keeps
+    // an entry for every pixmap painted, after its icon is gone.
+    QHash<QRgb, QIcon> colourSquares;
     QWebSocket *clientSocket = nullptr;
     QFile styleSheetFile;
     Ui::CalibrationWidget *ui = nullptr;

@@ -452,9 +452,7 @@ void CrossLineWidget::drawSeries(const QVector<QVector<QPointF>> &pointLists, co
             s->replace(pointLists.at(i));
         const qint64 filled = nowMs();
         spent[size_t(i)][Filled] += filled - begun;
-        QPixmap square(16, 16);
-        square.fill(s->color());
-        auto *item = new QListWidgetItem(QIcon(square), names.at(i), ui->listWidget);
+        auto *item = new QListWidgetItem(colourSquare(s->color()), names.at(i), ui->listWidget);
         item->setCheckState(checked.at(i) ? Qt::Checked : Qt::Unchecked);
         spent[size_t(i)][Listed] = nowMs() - filled;
     }
@@ -558,6 +556,17 @@ void CrossLineWidget::releaseChart()
     seriesByName.clear();
     if (old)
         deleteChart(old);
+}
+
+QIcon CrossLineWidget::colourSquare(const QColor &colour)
+{
+    auto made = colourSquares.find(colour.rgba());
+    if (made == colourSquares.end()) {
+        QPixmap square(16, 16);
+        square.fill(colour);
+        made = colourSquares.insert(colour.rgba(), QIcon(square));
+    }
+    return made.value();
 }
 
 void CrossLineWidget::indexSeriesNames()

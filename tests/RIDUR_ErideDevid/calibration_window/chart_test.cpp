@@ -536,6 +536,46 @@ TEST_P(ChartLeaves, TakesAllItMadeWithIt)
 INSTANTIATE_TEST_SUITE_P(Paths, ChartLeaves, ::testing::ValuesIn(leaveCases),
                          [](const ::testing::TestParamInfo<LeaveCase> &info) { return std::string(info.param.name); });
 
+// A legend row's colour square is made once per colour: rows of one colour,
+// in one draw or in the next, share it (a square made anew for every row
+// stays in Qt's pixmap cache once painted). Every pixel is the series
+// colour.
+TEST_F(ChartTest, LegendSquareMadeOncePerColour)
+{
+    const int lines = themeColours(16).indexOf(themeColours(1).first(), 1) + 1; // the first colour again
+    ASSERT_GT(lines, 2);
+    QStringList paths;
+    for (int i = 0; i < lines; ++i)
+        paths << write(QStringLiteral("l%1.nexra").arg(i), {ping(3 + i)});
+    load(paths);
+    QHash<QRgb, qint64> squareOf;
+    for (const char *redraw : {"load", "point mode", "other X type"}) {
+        SCOPED_TRACE(redraw);
+        if (QLatin1String(redraw) == QLatin1String("load"))
+            draw(rowBeamNo, rowDepth, true, true, true);
+        else if (QLatin1String(redraw) == QLatin1String("point mode"))
+            ui->displayModePoint->click();
+        else
+            ui->displayTypeXSelect->setCurrentIndex(rowTwoWayTime);
+        ASSERT_EQ(ui->listWidget->count(), lines);
+        for (int i = 0; i < lines; ++i) {
+            const QColor colour = series().at(i)->color();
+            const QIcon icon = ui->listWidget->item(i)->icon();
+            EXPECT_EQ(squareOf.value(colour.rgba(), icon.cacheKey()), icon.cacheKey()) << i;
+            squareOf.insert(colour.rgba(), icon.cacheKey());
+            const QImage image = icon.pixmap(16, 16).toImage();
+            ASSERT_EQ(image.size(), QSize(16, 16)) << i;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    ASSERT_EQ(image.pixelColor(x, y), colour) << i << " at " << x << "," << y;
+        }
+        // The first and the last line share the first colour.
+        if (QLatin1String(redraw) == QLatin1String("load")) {
+            EXPECT_EQ(squareOf.size(), lines - 1);
+        }
+    }
+}
+
 // A chart zoomed in and out, as every answer does, then drawn again with
 // other lines: resetting the zoom returns to the new lines' extents, not to
 // the earlier ones.
