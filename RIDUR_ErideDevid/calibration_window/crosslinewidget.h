@@ -172,6 +172,9 @@ private:
     // Deletes the chart with all it made, at a cost linear in the series;
     // chart and axes become null.
     void releaseChart();
+    // Deletes the axes, so that the next createChartUI makes new ones: with
+    // their chart, which an empty one without axes replaces.
+    void deleteAxes();
     // The chart's look, given by every path that makes or changes the chart
     // or its axes: the library's theme with slim margins and a square
     // background, which leave the X labels room at the window's first size;

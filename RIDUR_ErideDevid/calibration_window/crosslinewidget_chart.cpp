@@ -253,10 +253,11 @@ void CrossLineWidget::createChartUI(const DisplayTypeData &x, const DisplayTypeD
 
     // Chart. Where every series would go, a new chart takes the old one's
     // place in one step (its axes carried over), since QtCharts takes series
-    // out one at a time at a cost that grows with the series left. The
-    // series that the new lines replace otherwise are refilled in place.
+    // out one at a time at a cost that grows with the series left; a chart
+    // without series stays. The series that the new lines replace otherwise
+    // are refilled in place.
     QList<QXYSeries *> replaced;
-    if (!chart || redrawOriginal) {
+    if (!chart || (redrawOriginal && !chart->series().isEmpty())) {
         replaceChart(chart != nullptr);
     } else {
         for (QAbstractSeries *s : chart->series()) {
@@ -523,6 +524,14 @@ void CrossLineWidget::replaceChart(bool keepAxes)
     applyChartLook();
 }
 
+void CrossLineWidget::deleteAxes()
+{
+    // Taken out of a chart of many series, an axis would leave each series
+    // one at a time.
+    if (axisX || axisY)
+        replaceChart(false);
+}
+
 void CrossLineWidget::applyChartLook()
 {
     if (!chart)
@@ -653,7 +662,7 @@ void CrossLineWidget::rebuildViewData(bool headChanged, int headIndex)
             displayData.setHead(headIndex);
         displayData.setOriginalData(crossLineData);
     }
-    // The axes stay: the rebuild sets their ranges from the data.
+    deleteAxes();
     createChartUI(currentXDisplayType(), currentYDisplayType(), true, true, false);
     chartReady = true;
     chart->zoomIn();
