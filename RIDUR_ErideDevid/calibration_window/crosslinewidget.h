@@ -7,8 +7,10 @@
 #include "displaydata.h"
 #include "soundingdata.h"
 
+#include <QColor>
 #include <QFile>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QPointF>
@@ -167,15 +169,20 @@ private:
     // A new, empty chart in the view, in the chart's look; the old one is
     // released. Kept axes are made anew over the same ranges and titles.
     void replaceChart(bool keepAxes);
-    // Deletes the chart with its series and axes, at a cost linear in the
-    // series; chart and axes become null.
+    // Deletes the chart with all it made, at a cost linear in the series;
+    // chart and axes become null.
     void releaseChart();
+    // Deletes the axes, so that the next createChartUI makes new ones: with
+    // their chart, which an empty one without axes replaces.
+    void deleteAxes();
     // The chart's look, given by every path that makes or changes the chart
     // or its axes: the library's theme with slim margins and a square
     // background, which leave the X labels room at the window's first size;
     // the axes' labels in the view's font, which the style sheets set, and
     // their titles in bold; the rectangle rubber band unless Ctrl is held.
     void applyChartLook();
+    // The icon of a legend row in a series colour: a 16 x 16 square of it.
+    QIcon colourSquare(const QColor &colour);
     // Fills seriesByName from the chart's series.
     void indexSeriesNames();
     // The work of updateViewData and updateDisplayGraphs, run while the data
@@ -324,6 +331,9 @@ private:
     // The first series of each name in the chart's order: the one a legend
     // item of that text shows or hides.
     QHash<QString, QtCharts::QXYSeries *> seriesByName;
+    // A legend row's colour square, one per colour: Qt's pixmap cache keeps
+    // an entry for every pixmap painted, after its icon is gone.
+    QHash<QRgb, QIcon> colourSquares;
     QWebSocket *clientSocket = nullptr;
     QFile styleSheetFile;
     Ui::CalibrationWidget *ui = nullptr;

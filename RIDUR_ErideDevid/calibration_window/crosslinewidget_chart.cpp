@@ -11,6 +11,8 @@
 #include <QGraphicsLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidgetItem>
 #include <QOffscreenSurface>
@@ -59,17 +61,19 @@ const QString origSuffix = QStringLiteral(" - orig");
 // Pixels between the chart's view and its titles, legend and labels.
 constexpr int chartMargin = 4;
 
-// Deletes a chart with its series, axes and legend at a cost linear in its
-// series. QtCharts takes the series out one at a time,
-// and each removal costs in proportion to the series left: the legend
-// measures all its remaining markers again, and the axes' signals are
-// searched through all their connections. Here the legend goes first, its
-// markers with it in one step, and so do the connections of the axes'
-// signals; nothing reads either any more.
+// Deletes a chart with all it made (series, axes, legend, the legend's
+// markers and their connections) at a cost linear in its series. QtCharts
+// takes the series out one at a time, and each removal costs in proportion
+// to the series left: the legend measures all its remaining markers again,
+// and the axes' signals are searched through all their connections. Here
+// the markers go first, then the legend, which deletes no marker itself, so
+// that nothing answers the series' removal; the axes' signals lose their
+// connections in one step.
 void deleteChart(QChart *chart)
 {
     for (QAbstractAxis *axis : chart->axes())
         QObject::disconnect(axis, nullptr, nullptr, nullptr);
+    qDeleteAll(chart->legend()->markers());
     delete chart->legend();
     delete chart;
 }
@@ -257,10 +261,11 @@ void CrossLineWidget::createChartUI(const DisplayTypeData &x, const DisplayTypeD
 
     // Chart. Where every series would go, a new chart takes the old one's
     // place in one step (its axes carried over), since QtCharts takes series
-    // out one at a time at a cost that grows with the series left. The
-    // series that the new lines replace otherwise are refilled in place.
+    // out one at a time at a cost that grows with the series left; a chart
+    // without series stays. The series that the new lines replace otherwise
+    // are refilled in place.
     QList<QXYSeries *> replaced;
-    if (!chart || redrawOriginal) {
+    if (!chart || (redrawOriginal && !chart->series().isEmpty())) {
         replaceChart(chart != nullptr);
     } else {
         for (QAbstractSeries *s : chart->series()) {
@@ -456,9 +461,7 @@ void CrossLineWidget::drawSeries(const QVector<QVector<QPointF>> &pointLists, co
             s->replace(pointLists.at(i));
         const qint64 filled = nowMs();
         spent[size_t(i)][Filled] += filled - begun;
-        QPixmap square(16, 16);
-        square.fill(s->color());
-        auto *item = new QListWidgetItem(QIcon(square), names.at(i), ui->listWidget);
+        auto *item = new QListWidgetItem(colourSquare(s->color()), names.at(i), ui->listWidget);
         item->setCheckState(checked.at(i) ? Qt::Checked : Qt::Unchecked);
         spent[size_t(i)][Listed] = nowMs() - filled;
     }
@@ -529,6 +532,14 @@ void CrossLineWidget::replaceChart(bool keepAxes)
     applyChartLook();
 }
 
+void CrossLineWidget::deleteAxes()
+{
+    // Taken out of a chart of many series, an axis would leave each series
+    // one at a time.
+    if (axisX || axisY)
+        replaceChart(false);
+}
+
 void CrossLineWidget::applyChartLook()
 {
     if (!chart)
@@ -562,6 +573,17 @@ void CrossLineWidget::releaseChart()
     seriesByName.clear();
     if (old)
         deleteChart(old);
+}
+
+QIcon CrossLineWidget::colourSquare(const QColor &colour)
+{
+    auto made = colourSquares.find(colour.rgba());
+    if (made == colourSquares.end()) {
+        QPixmap square(16, 16);
+        square.fill(colour);
+        made = colourSquares.insert(colour.rgba(), QIcon(square));
+    }
+    return made.value();
 }
 
 void CrossLineWidget::indexSeriesNames()
@@ -648,7 +670,7 @@ void CrossLineWidget::rebuildViewData(bool headChanged, int headIndex)
             displayData.setHead(headIndex);
         displayData.setOriginalData(crossLineData);
     }
-    // The axes stay: the rebuild sets their ranges from the data.
+    deleteAxes();
     createChartUI(currentXDisplayType(), currentYDisplayType(), true, true, false);
     chartReady = true;
     chart->zoomIn();

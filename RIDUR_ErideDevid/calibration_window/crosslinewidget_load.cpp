@@ -170,7 +170,7 @@ void CrossLineWidget::regionDataReady()
     displayData.setOriginalData(crossLineData);
     tasksProgress->progress(task, 3, 4, QString(), QString());
 
-    // The axes stay: the rebuild sets their ranges from the data.
+    deleteAxes();
     createChartUI(currentXDisplayType(), currentYDisplayType(), true, true, true);
     tasksProgress->progress(task, 4, 4, QString(), QString());
 

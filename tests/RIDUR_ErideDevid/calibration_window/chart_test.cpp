@@ -25,6 +25,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QScatterSeries>
 #include <QScreen>
 #include <QSettings>
@@ -465,6 +466,116 @@ TEST_P(ChartRedraw, LinesAsANewChartShowsThem)
 
 INSTANTIATE_TEST_SUITE_P(Earlier, ChartRedraw, ::testing::ValuesIn(redrawCases),
                          [](const ::testing::TestParamInfo<RedrawCase> &info) { return std::string(info.param.name); });
+
+// ---- A chart that leaves the view ----
+
+// A chart that another takes the place of, or that the window's end
+// releases, takes with it all it made: series, axes, legend and the legend's
+// markers (whose connections go with them). The chart holds lines as loaded
+// and recalculated, one of them hidden.
+struct LeaveCase {
+    const char *name;
+    void (*path)(ChartTest &test, Ui::CalibrationWidget *ui);
+};
+
+void PrintTo(const LeaveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ChartLeaves : public ChartTest, public ::testing::WithParamInterface<LeaveCase>
+{
+public:
+    using ChartTest::draw;
+    using ChartTest::waitIdle;
+    using ChartTest::window;
+};
+
+const LeaveCase leaveCases[] = {
+    {"LoadAnswer", [](ChartTest &t, Ui::CalibrationWidget *) {
+         static_cast<ChartLeaves &>(t).draw(rowBeamNo, rowDepth, true, true, true);
+     }},
+    {"OtherXType", [](ChartTest &, Ui::CalibrationWidget *ui) { ui->displayTypeXSelect->setCurrentIndex(rowTwoWayTime); }},
+    {"PointMode", [](ChartTest &, Ui::CalibrationWidget *ui) { ui->displayModePoint->click(); }},
+    {"Reset", [](ChartTest &t, Ui::CalibrationWidget *ui) {
+         ui->resetButton->click();
+         ASSERT_TRUE(static_cast<ChartLeaves &>(t).waitIdle());
+     }},
+    {"WindowEnd", [](ChartTest &t, Ui::CalibrationWidget *) { static_cast<ChartLeaves &>(t).window.reset(); }},
+};
+
+TEST_P(ChartLeaves, TakesAllItMadeWithIt)
+{
+    load({write("a.nexra", {ping(5)}), write("b.nexra", {ping(7)}), write("c.nexra", {ping(9)})}, true);
+    draw(rowBeamNo, rowDepth, true, true, false);
+    ui->listWidget->item(1)->setCheckState(Qt::Unchecked);
+    QChart *old = Inspector::chart(*window);
+    ASSERT_EQ(old->series().size(), 6);
+    ASSERT_EQ(old->legend()->markers().size(), 6);
+    QList<QPointer<QObject>> made{old, old->legend()};
+    for (QAbstractSeries *s : old->series())
+        made << s;
+    for (QAbstractAxis *a : old->axes())
+        made << a;
+    for (QLegendMarker *m : old->legend()->markers())
+        made << m;
+    ASSERT_EQ(made.size(), 2 + 6 + 2 + 6);
+
+    GetParam().path(*this, ui);
+
+    if (window) {
+        ASSERT_NE(Inspector::chart(*window), old);
+    }
+    QStringList outlived;
+    for (const QPointer<QObject> &object : made) {
+        if (object)
+            outlived << QString::fromLatin1(object->metaObject()->className());
+    }
+    EXPECT_EQ(outlived.join(", ").toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ChartLeaves, ::testing::ValuesIn(leaveCases),
+                         [](const ::testing::TestParamInfo<LeaveCase> &info) { return std::string(info.param.name); });
+
+// A legend row's colour square is made once per colour: rows of one colour,
+// in one draw or in the next, share it (a square made anew for every row
+// stays in Qt's pixmap cache once painted). Every pixel is the series
+// colour.
+TEST_F(ChartTest, LegendSquareMadeOncePerColour)
+{
+    const int lines = themeColours(16).indexOf(themeColours(1).first(), 1) + 1; // the first colour again
+    ASSERT_GT(lines, 2);
+    QStringList paths;
+    for (int i = 0; i < lines; ++i)
+        paths << write(QStringLiteral("l%1.nexra").arg(i), {ping(3 + i)});
+    load(paths);
+    QHash<QRgb, qint64> squareOf;
+    for (const char *redraw : {"load", "point mode", "other X type"}) {
+        SCOPED_TRACE(redraw);
+        if (QLatin1String(redraw) == QLatin1String("load"))
+            draw(rowBeamNo, rowDepth, true, true, true);
+        else if (QLatin1String(redraw) == QLatin1String("point mode"))
+            ui->displayModePoint->click();
+        else
+            ui->displayTypeXSelect->setCurrentIndex(rowTwoWayTime);
+        ASSERT_EQ(ui->listWidget->count(), lines);
+        for (int i = 0; i < lines; ++i) {
+            const QColor colour = series().at(i)->color();
+            const QIcon icon = ui->listWidget->item(i)->icon();
+            EXPECT_EQ(squareOf.value(colour.rgba(), icon.cacheKey()), icon.cacheKey()) << i;
+            squareOf.insert(colour.rgba(), icon.cacheKey());
+            const QImage image = icon.pixmap(16, 16).toImage();
+            ASSERT_EQ(image.size(), QSize(16, 16)) << i;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    ASSERT_EQ(image.pixelColor(x, y), colour) << i << " at " << x << "," << y;
+        }
+        // The first and the last line share the first colour.
+        if (QLatin1String(redraw) == QLatin1String("load")) {
+            EXPECT_EQ(squareOf.size(), lines - 1);
+        }
+    }
+}
 
 // A chart zoomed in and out, as every answer does, then drawn again with
 // other lines: resetting the zoom returns to the new lines' extents, not to

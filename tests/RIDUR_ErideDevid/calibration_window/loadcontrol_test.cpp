@@ -10,6 +10,7 @@
 
 #include <QAbstractSeries>
 #include <QChart>
+#include <QChartView>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QValueAxis>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <limits>
 
 using Inspector = CrossLineWidgetInspector;
@@ -244,6 +246,69 @@ TEST_F(LoadControlTest, LoadAnswerEndsTheLoadAndPopsItsCursor)
     EXPECT_TRUE(ui->corridorWidth->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(data->corridorDepths(data->loadedRawFiles().value(0)).isEmpty());
+}
+
+// A load and a change of the display controls draw on new axes: over an
+// empty chart they show what a new axis shows, not the range of the lines
+// drawn before, under the title of the display type chosen. The steps: a
+// load, the second head (the file has soundings of the first only), a width
+// change (a load with that head), the X type "Across", and back.
+TEST_F(LoadControlTest, EmptyChartShowsNewAxesNotTheLastRange)
+{
+    constexpr int rowAcross = 3, rowBeamNo = 11;
+    {
+        const QSignalBlocker quiet(ui->displayTypeXSelect);
+        ui->displayTypeXSelect->setCurrentIndex(rowBeamNo);
+    }
+    ASSERT_TRUE(load({rawFile()}));
+    QtCharts::QValueAxis fresh;
+    fresh.applyNiceNumbers();
+    // Beams 0 to 2, widened by 2 %.
+    const double beamsMin = -0.04, beamsMax = 2.0408;
+
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        const char *xTitle;
+        bool empty;
+    };
+    const Step steps[] = {
+        {"load", [] {}, "Beam No", false},
+        {"second head", [&] { ui->headBox->setCurrentIndex(2); }, "Beam No", true},
+        {"width", [&] { ui->corridorWidth->setValue(ui->corridorWidth->value() + 1); }, "Beam No", true},
+        {"Across", [&] { ui->displayTypeXSelect->setCurrentIndex(rowAcross); }, "Across", true},
+        {"Beam No", [&] { ui->displayTypeXSelect->setCurrentIndex(rowBeamNo); }, "Beam No", true},
+        {"both heads", [&] { ui->headBox->setCurrentIndex(0); }, "Beam No", false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(waitIdle());
+        QtCharts::QChart *chart = Inspector::chart(*w);
+        QtCharts::QValueAxis *x = Inspector::axisX(*w);
+        QtCharts::QValueAxis *y = Inspector::axisY(*w);
+        ASSERT_TRUE(chart && x && y);
+        EXPECT_EQ(chart->series().isEmpty(), step.empty);
+        EXPECT_EQ(chart->axes(), (QList<QtCharts::QAbstractAxis *>{x, y}));
+        EXPECT_EQ(x->titleText(), step.xTitle);
+        if (step.empty) {
+            EXPECT_EQ(x->min(), fresh.min());
+            EXPECT_EQ(x->max(), fresh.max());
+            EXPECT_EQ(y->min(), fresh.min());
+            EXPECT_EQ(y->max(), fresh.max());
+        } else {
+            EXPECT_NEAR(x->min(), beamsMin, 1e-9);
+            EXPECT_NEAR(x->max(), beamsMax, 1e-9);
+        }
+        // In the chart's look.
+        QFont bold = Inspector::chartView(*w)->font();
+        bold.setBold(true);
+        EXPECT_EQ(x->labelsFont(), Inspector::chartView(*w)->font());
+        EXPECT_EQ(x->titleFont(), bold);
+        EXPECT_EQ(y->titleFont(), bold);
+        EXPECT_EQ(x->tickCount(), 10);
+        EXPECT_TRUE(y->isReverse());
+    }
 }
 
 TEST_F(LoadControlTest, EveryOffsetBoxRecalculatesAfterTheFirstRecalculation)
