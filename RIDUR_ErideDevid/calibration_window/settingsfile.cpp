@@ -3,10 +3,11 @@
 #include "logtext.h"
 #include "platformpaths.h"
 
-#include <QFile>
 #include <QSettings>
 
 #include <log4cplus/log4cplus.h>
+
+#include <limits>
 
 static log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Rerozadoz"));
 
@@ -35,15 +36,21 @@ SettingsFile::SettingsFile(const QString &path)
 
 QVariantMap SettingsFile::values(const QStringList &keys) const
 {
-    QFile probe(path);
-    if (!openRegularFile(probe)) {
-        if (holdsOtherThanAFile(path))
-            LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget: ") << toLogText(path)
-                                       << LOG4CPLUS_TEXT(" is not a regular file; not read"));
-        return QVariantMap();
+    // QSettings reads only by name: it is handed a copy of what was checked.
+    const CheckedCopy copy(path, std::numeric_limits<qint64>::max());
+    switch (copy.status()) {
+    case CheckedFile::Opened:
+        return storedValues(QSettings(copy.fileName(), QSettings::IniFormat), keys);
+    case CheckedFile::NotARegularFile:
+        LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget: ")
+                                   << toLogText(path) << LOG4CPLUS_TEXT(" is not a regular file; not read"));
+        break;
+    case CheckedFile::Missing:
+    case CheckedFile::TooLarge:
+    case CheckedFile::Unreadable:
+        break;
     }
-    probe.close();
-    return storedValues(QSettings(path, QSettings::IniFormat), keys);
+    return QVariantMap();
 }
 
 bool SettingsFile::setValues(const QVariantMap &values, const QString &what) const

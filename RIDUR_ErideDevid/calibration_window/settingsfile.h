@@ -1,11 +1,13 @@
 #pragma once
 // A settings file in INI format at a fixed place. It is read only when it is
-// a regular file, and written only when it and the lock file that QSettings
-// takes beside it ("<file>.lock") are each one or absent, through symbolic
-// links in both cases (a link to the file stays a link): a FIFO at either
-// place would hold the window up for good (QSettings waits for ever on a lock
-// it cannot take), a device might never end, and a write would replace the
-// node itself. Anything else is left alone, with a warning.
+// a regular file itself (not a symbolic link), from the descriptor that was
+// checked, and written only
+// when it and the lock file that QSettings takes beside it ("<file>.lock")
+// are each one or absent, through symbolic links in both cases (a link to the
+// file stays a link): a FIFO at either place would hold the window up for
+// good (QSettings waits for ever on a lock it cannot take), a device might
+// never end, and a write would replace the node itself. Anything else is
+// left alone, with a warning.
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>

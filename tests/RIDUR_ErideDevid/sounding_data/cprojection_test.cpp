@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
+#include "fifo_after_check.h"
 #include "non_regular_files.h"
 #endif
 
@@ -218,7 +219,7 @@ TEST_P(ProjectionResourceFolder, NotAFileThereIsPassedOver)
     const PlantedResource planted = GetParam();
     expectOnFirstUse([planted] {
         const QString folder = suiteProjFolder();
-        const QString installed = projResourceFolder();
+        const QString installed = installedProjFolder();
         if (!QDir().mkpath(folder) || !planted.plant(folder, installed))
             return false;
         LogCapture log(QStringLiteral("CrossLineData"));
@@ -236,7 +237,49 @@ TEST_P(ProjectionResourceFolder, NotAFileThereIsPassedOver)
 INSTANTIATE_TEST_SUITE_P(Planted, ProjectionResourceFolder, ::testing::ValuesIn(unusableFolders),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A regular proj.db that PROJ cannot use: the log tells why nothing converts.
+// The suite's proj.db and proj.ini are regular files when checked; then one
+// of them turns into a FIFO. PROJ is handed what was checked: it converts
+// with the suite's files at once.
+class ProjectionResourceSwapped : public ProjectionTest,
+                                  public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(ProjectionResourceSwapped, TheCheckedFileIsUsed)
+{
+    const QString swapped = GetParam();
+    expectOnFirstUse([swapped] {
+        const QString folder = suiteProjFolder();
+        if (!QDir().mkpath(folder) || !QFile::copy(installedProjFolder() + "/proj.db", folder + "/proj.db")
+            || !writeFile(folder + "/proj.ini", "[general]\nnetwork = off\n"))
+            return false;
+        LogCapture log(QStringLiteral("CrossLineData"));
+        bool converts = false;
+        bool swappedAfterCheck = false;
+        bool waited = false;
+        {
+            FifoAfterCheck swap(folder + '/' + swapped);
+            FifoUnblocker unblocker(folder + '/' + swapped, std::chrono::seconds(10));
+            converts = convertsWithTheDefault();
+            unblocker.dismiss();
+            swappedAfterCheck = swap.happened();
+            waited = unblocker.fired();
+        }
+        if (!swappedAfterCheck)
+            fprintf(stderr, "%s was never checked\n", qPrintable(swapped));
+        if (waited)
+            fprintf(stderr, "PROJ waited on the FIFO put there after the check\n");
+        const bool suiteServed = log.contains(log4cplus::DEBUG_LOG_LEVEL,
+                                              QStringLiteral("CProjection: PROJ resource folder ") + folder);
+        if (!suiteServed)
+            fprintf(stderr, "logged: %s\n", qPrintable(log.messages().join(QStringLiteral(" | "))));
+        return converts && swappedAfterCheck && !waited && suiteServed && noErrorLogged(log);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProjectionResourceSwapped, ::testing::Values("proj.db", "proj.ini"),
+                         [](const auto &info) { return QString(info.param).remove('.').toStdString(); });
+
+// A regular proj.db that PROJ cannot use: the log tells why, and the
+// installed PROJ's database serves instead.
 struct DatabaseContent {
     const char *name;
     QByteArray content;
@@ -258,19 +301,15 @@ TEST_P(ProjectionUnusableDatabase, IsLogged)
         if (!QDir().mkpath(folder) || !writeFile(folder + "/proj.db", content))
             return false;
         LogCapture log(QStringLiteral("CrossLineData"));
-        CProjection::instance();
+        const bool converts = convertsWithTheDefault();
         const QStringList errors = log.messages(log4cplus::ERROR_LOG_LEVEL);
         const QString database = QStringLiteral("CProjection: no PROJ resource database in %1: ").arg(folder);
-        const QString transformation =
-            QStringLiteral("CProjection: no transformation from \"EPSG:4326\" to \"+proj=merc "
-                           "+units=cm +ellps=WGS84\" (%1): ").arg(defaultFilePath());
-        // Each followed by PROJ's own words.
-        const bool told = errors.size() == 2 && errors[0].startsWith(database)
-            && errors[0].size() > database.size() && errors[1].startsWith(transformation)
-            && errors[1].size() > transformation.size();
+        // Followed by PROJ's own words.
+        const bool told = errors.size() == 1 && errors[0].startsWith(database)
+            && errors[0].size() > database.size();
         if (!told)
             fprintf(stderr, "logged: %s\n", qPrintable(errors.join(QStringLiteral(" | "))));
-        return told;
+        return told && converts;
     });
 }
 
@@ -280,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, ProjectionUnusableDatabase,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // What may be at the place of the default definition file. Nothing is
-// written there or where a link leads; a link to a file is read.
+// written there or where a link leads; a link is not read, one to a file
+// neither: only a regular file at the name itself is.
 struct DefaultPlace {
     const char *name;
     bool (*make)(const QString &path, const QString &scratch);
@@ -300,7 +340,7 @@ const DefaultPlace defaultPlaces[] = {
     {"LinkToMetres", [](const QString &path, const QString &scratch) {
          return writeFile(scratch + "/metres.txt", "<t>\nEPSG:4326\n+proj=merc +units=m +ellps=WGS84\n")
              && QFile::link(scratch + "/metres.txt", path);
-     }, 556597.45396637, false},
+     }, 0, false},
     {"Fifo", [](const QString &path, const QString &) { return specialfiles::makeFifo(path); }, 0, true},
 };
 
@@ -547,6 +587,28 @@ TEST_P(ProjectionNotAFile, IsTakenForAMissingFile)
 
 INSTANTIATE_TEST_SUITE_P(Files, ProjectionNotAFile, ::testing::ValuesIn(specialfiles::notAFile),
                          [](const auto &info) { return std::string(info.param.name); });
+#endif
+
+#ifdef Q_OS_UNIX
+// The definition file is checked, then a FIFO takes its place: the checked
+// file's definition, in metres, is the one loaded, without waiting.
+TEST_F(ProjectionTest, DefinitionSwappedAfterCheckIsReadAsChecked)
+{
+    ASSERT_EQ(projection()->loadProjectionFile(definition(defaultLines, "default.txt")), 0);
+    const std::string path = definition("<t>\nEPSG:4326\n+proj=merc +units=m +ellps=WGS84\n");
+    {
+        FifoAfterCheck swap(QString::fromStdString(path));
+        FifoUnblocker unblocker(QString::fromStdString(path), std::chrono::seconds(10));
+        EXPECT_EQ(projection()->loadProjectionFile(path), 0);
+        unblocker.dismiss();
+        EXPECT_TRUE(swap.happened()) << "the file was never checked";
+        EXPECT_FALSE(unblocker.fired()) << "the load waited on the FIFO put there after the check";
+    }
+    double northing = 0, easting = 0;
+    EXPECT_EQ(projection()->geographicToProjected(60, 5, &northing, &easting), 0);
+    EXPECT_NEAR(easting, 556597.45396637, 1e-5);
+    EXPECT_NEAR(northing, 8362698.54850075, 1e-5);
+}
 #endif
 
 #ifdef Q_OS_LINUX

@@ -1,4 +1,5 @@
 #include "platformpaths.h"
+#include "projresourcefiles.h"
 #include "scoped_env.h"
 
 #include <QDir>
@@ -33,23 +34,24 @@ TEST(PlatformPaths, ProgramDataFolderWithoutTheVariable)
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST(PlatformPaths, ProjResourceFolderPrefersTheSuiteFolder)
+TEST(ProjResourceFiles, PreferTheSuiteFolder)
 {
     const QString suiteFolder = programDataFolder() + QStringLiteral("proj4");
     QDir(suiteFolder).removeRecursively();
 
     // Without proj.db in the suite folder: the installed PROJ data.
-    const QString installed = projResourceFolder();
+    const QString installed = installedProjFolder();
+    EXPECT_EQ(ProjResourceFiles().folder(), installed);
     EXPECT_NE(installed, suiteFolder);
     EXPECT_TRUE(QFileInfo::exists(installed + QStringLiteral("/proj.db"))) << installed.toStdString();
 
     // A suite folder without proj.db does not count.
     ASSERT_TRUE(QDir().mkpath(suiteFolder));
-    EXPECT_EQ(projResourceFolder(), installed);
+    EXPECT_EQ(ProjResourceFiles().folder(), installed);
 
     ASSERT_TRUE(QFile::copy(installed + QStringLiteral("/proj.db"),
                             suiteFolder + QStringLiteral("/proj.db")));
-    EXPECT_EQ(projResourceFolder(), suiteFolder);
+    EXPECT_EQ(ProjResourceFiles().folder(), suiteFolder);
     QDir(suiteFolder).removeRecursively();
 }
 
@@ -80,7 +82,7 @@ protected:
 TEST_P(ProjResourceFolderNotAFile, TheInstalledOneIsUsed)
 {
     const ProjFolderCase &c = std::get<0>(GetParam());
-    const QString installed = projResourceFolder();
+    const QString installed = installedProjFolder();
     ASSERT_TRUE(QDir().mkpath(suiteFolder + QStringLiteral("/targets")));
     if (c.withDatabase) {
         QFile database(suiteFolder + QStringLiteral("/proj.db"));
@@ -89,14 +91,14 @@ TEST_P(ProjResourceFolderNotAFile, TheInstalledOneIsUsed)
     const QString path = suiteFolder + QLatin1Char('/') + QLatin1String(c.file);
     if (!std::get<1>(GetParam()).make(path, suiteFolder + QStringLiteral("/targets")))
         GTEST_SKIP() << "cannot make it here";
-    EXPECT_EQ(projResourceFolder(), installed);
+    EXPECT_EQ(ProjResourceFiles().folder(), installed);
 
     // Once that is a regular file, the suite folder is used.
     specialfiles::removeEntry(path);
     QFile regular(path);
     ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
     regular.close();
-    EXPECT_EQ(projResourceFolder(), suiteFolder);
+    EXPECT_EQ(ProjResourceFiles().folder(), suiteFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
