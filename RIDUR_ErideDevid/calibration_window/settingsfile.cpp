@@ -3,11 +3,10 @@
 #include "logtext.h"
 #include "platformpaths.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 #include <log4cplus/log4cplus.h>
-
-#include <limits>
 
 static log4cplus::Logger logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("Rerozadoz"));
 
@@ -37,7 +36,7 @@ SettingsFile::SettingsFile(const QString &path)
 QVariantMap SettingsFile::values(const QStringList &keys) const
 {
     // QSettings reads only by name: it is handed a copy of what was checked.
-    const CheckedCopy copy(path, std::numeric_limits<qint64>::max());
+    const CheckedCopy copy(path, maxSettingsFileBytes);
     switch (copy.status()) {
     case CheckedFile::Opened:
         return storedValues(QSettings(copy.fileName(), QSettings::IniFormat), keys);
@@ -45,8 +44,12 @@ QVariantMap SettingsFile::values(const QStringList &keys) const
         LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget: ")
                                    << toLogText(path) << LOG4CPLUS_TEXT(" is not a regular file; not read"));
         break;
-    case CheckedFile::Missing:
     case CheckedFile::TooLarge:
+        LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget: ")
+                                   << toLogText(path) << LOG4CPLUS_TEXT(" is larger than ")
+                                   << maxSettingsFileBytes << LOG4CPLUS_TEXT(" bytes; not read"));
+        break;
+    case CheckedFile::Missing:
     case CheckedFile::Unreadable:
         break;
     }
@@ -63,6 +66,14 @@ bool SettingsFile::setValues(const QVariantMap &values, const QString &what) con
                                        << toLogText(what) << LOG4CPLUS_TEXT(" is not stored"));
             return false;
         }
+    }
+    // QSettings would read it whole to write it again.
+    if (QFileInfo(path).size() > maxSettingsFileBytes) {
+        LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget: ")
+                                   << toLogText(path) << LOG4CPLUS_TEXT(" is larger than ")
+                                   << maxSettingsFileBytes << LOG4CPLUS_TEXT(" bytes; ")
+                                   << toLogText(what) << LOG4CPLUS_TEXT(" is not stored"));
+        return false;
     }
     QSettings settings(path, QSettings::IniFormat);
     return storeValues(settings, values);

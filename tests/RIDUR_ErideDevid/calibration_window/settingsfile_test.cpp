@@ -215,6 +215,72 @@ TEST_P(SettingsSwappedAfterCheck, TheCheckedFileIsRead)
 INSTANTIATE_TEST_SUITE_P(Files, SettingsSwappedAfterCheck, ::testing::ValuesIn(settingsKinds),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Sizes about the bound of 1 MiB: the content, then a comment line (or, in a
+// sparse file, NUL bytes) up to the size.
+struct SizeCase {
+    const char *name;
+    qint64 size;
+    bool sparse;
+    bool withinBound;
+};
+
+void PrintTo(const SizeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const SizeCase sizeCases[] = {
+    {"AtTheBound", 1048576, false, true},
+    {"OneByteOver", 1048577, false, false},
+    {"Sparse1500MiB", qint64(1500) * 1024 * 1024, true, false},
+};
+
+class SettingsFileSize : public SettingsKindTest,
+                         public ::testing::WithParamInterface<std::tuple<SettingsKind, SizeCase>>
+{
+};
+
+// A file over the bound is neither read nor replaced: the defaults serve and
+// a store leaves it as it is, each with a warning.
+TEST_P(SettingsFileSize, OverTheBoundIsLeftAlone)
+{
+    const SettingsKind &kind = std::get<0>(GetParam());
+    const SizeCase &size = std::get<1>(GetParam());
+    prepare(kind);
+    QByteArray content = kind.content;
+    if (!size.sparse)
+        content += ';' + QByteArray(int(size.size) - content.size() - 2, 'x') + '\n';
+    ASSERT_TRUE(write(content));
+    ASSERT_TRUE(QFile::resize(path, size.size));
+
+    LogCapture log(QStringLiteral("Rerozadoz"));
+    const QVariant value = kind.read(path);
+    const bool stored = kind.store(path);
+    const QStringList warnings = log.messages(log4cplus::WARN_LOG_LEVEL);
+
+    if (size.withinBound) {
+        EXPECT_EQ(value.toString(), QStringLiteral("7"));
+        EXPECT_TRUE(stored);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral(" | ")).toStdString();
+        return;
+    }
+    EXPECT_FALSE(value.isValid()) << value.toString().toStdString();
+    EXPECT_FALSE(stored);
+    const QString over = QStringLiteral("CrossLineWidget: %1 is larger than 1048576 bytes; ").arg(path);
+    EXPECT_EQ(warnings, (QStringList{over + QStringLiteral("not read"),
+                                     over + QLatin1String(kind.what) + QStringLiteral(" is not stored")}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.size(), size.size);
+    EXPECT_EQ(file.read(kind.content.size()), kind.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SettingsFileSize,
+    ::testing::Combine(::testing::ValuesIn(settingsKinds), ::testing::ValuesIn(sizeCases)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
 #endif
 
 } // namespace
