@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -77,8 +76,8 @@ CProjection *CProjection::instance()
                             LOG4CPLUS_TEXT("CProjection: no PROJ context could be created"));
         proj_log_func(projection->context, projection, &CProjection::recordProjMessage);
         proj_context_set_file_finder(projection->context, &CProjection::findResource, projection);
-        // PROJ opens no name in the suite's folder: it is handed the suite's
-        // files as they were checked.
+        // PROJ opens no name in the suite's folder: the file finder hands it
+        // the suite's files as they were checked.
         const std::string installed = installedProjFolder().toStdString();
         const char *paths[] = {installed.c_str()};
         proj_context_set_search_paths(projection->context, 1, paths);
@@ -170,10 +169,11 @@ int CProjection::createTransformation()
 
 const char *CProjection::findResource(PJ_CONTEXT *, const char *name, void *projection)
 {
-    const std::string &ini = static_cast<CProjection *>(projection)->resources->iniName();
-    if (ini.empty() || std::strcmp(name, "proj.ini") != 0)
-        return nullptr;
-    return ini.c_str();
+    // Called inside PROJ's calls, all under projectionMutex. A name the
+    // suite's folder does not hold is looked for in the installed PROJ's data
+    // folder, a fallback that the suite's folder as the one search path did
+    // not have.
+    return static_cast<CProjection *>(projection)->resources->openedName(name);
 }
 
 void CProjection::recordProjMessage(void *projection, int, const char *message)

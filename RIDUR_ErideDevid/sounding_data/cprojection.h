@@ -63,8 +63,8 @@ private:
     static void recordProjMessage(void *projection, int level, const char *message);
     // ": " and that message, for a log line; empty when there is none.
     std::string projMessageText() const;
-    // PROJ's file finder: the name of the suite's checked proj.ini for
-    // "proj.ini", else none (PROJ looks in its search path).
+    // PROJ's file finder: a name of the suite's checked file for a resource
+    // the suite's folder holds, else none (PROJ looks in its search path).
     static const char *findResource(PJ_CONTEXT *context, const char *name, void *projection);
 
     PJ_CONTEXT *context = nullptr;
