@@ -3,7 +3,7 @@
 #include "logtext.h"
 #include "platformpaths.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <log4cplus/log4cplus.h>
@@ -35,15 +35,25 @@ SettingsFile::SettingsFile(const QString &path)
 
 QVariantMap SettingsFile::values(const QStringList &keys) const
 {
-    QFile probe(path);
-    if (!openRegularFile(probe)) {
-        if (holdsOtherThanAFile(path))
-            LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget: ") << toLogText(path)
-                                       << LOG4CPLUS_TEXT(" is not a regular file; not read"));
-        return QVariantMap();
+    // QSettings reads only by name: it is handed a copy of what was checked.
+    const CheckedCopy copy(path, maxSettingsFileBytes);
+    switch (copy.status()) {
+    case CheckedFile::Opened:
+        return storedValues(QSettings(copy.fileName(), QSettings::IniFormat), keys);
+    case CheckedFile::NotARegularFile:
+        LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget: ")
+                                   << toLogText(path) << LOG4CPLUS_TEXT(" is not a regular file; not read"));
+        break;
+    case CheckedFile::TooLarge:
+        LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget: ")
+                                   << toLogText(path) << LOG4CPLUS_TEXT(" is larger than ")
+                                   << maxSettingsFileBytes << LOG4CPLUS_TEXT(" bytes; not read"));
+        break;
+    case CheckedFile::Missing:
+    case CheckedFile::Unreadable:
+        break;
     }
-    probe.close();
-    return storedValues(QSettings(path, QSettings::IniFormat), keys);
+    return QVariantMap();
 }
 
 bool SettingsFile::setValues(const QVariantMap &values, const QString &what) const
@@ -56,6 +66,14 @@ bool SettingsFile::setValues(const QVariantMap &values, const QString &what) con
                                        << toLogText(what) << LOG4CPLUS_TEXT(" is not stored"));
             return false;
         }
+    }
+    // QSettings would read it whole to write it again.
+    if (QFileInfo(path).size() > maxSettingsFileBytes) {
+        LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget: ")
+                                   << toLogText(path) << LOG4CPLUS_TEXT(" is larger than ")
+                                   << maxSettingsFileBytes << LOG4CPLUS_TEXT(" bytes; ")
+                                   << toLogText(what) << LOG4CPLUS_TEXT(" is not stored"));
+        return false;
     }
     QSettings settings(path, QSettings::IniFormat);
     return storeValues(settings, values);

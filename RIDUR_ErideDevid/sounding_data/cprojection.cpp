@@ -2,14 +2,16 @@
 
 #include "logtext.h"
 #include "platformpaths.h"
+#include "projresourcefiles.h"
 
 #include <QString>
 
 #include <cmath>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <limits>
+#include <sstream>
 
 #include <log4cplus/log4cplus.h>
 
@@ -28,6 +30,8 @@ const std::string defaultDefinitionFileName = "dar_eravi6.txt";
 // the stream fails and every later line reads as empty. No more than the
 // limit, a CR and the line feed are taken from the stream, whatever follows.
 constexpr std::streamsize definitionLineLength = 511;
+// More than the three lines can take from the stream.
+constexpr qint64 definitionBytesRead = 4 * (definitionLineLength + 2);
 
 std::string readDefinitionLine(std::istream &stream)
 {
@@ -60,9 +64,10 @@ CProjection *CProjection::instance()
         return projectionInstance;
 
     auto *projection = new CProjection;
-    const std::string searchPath = projResourceFolder().toStdString();
-    LOG4CPLUS_DEBUG(logger, LOG4CPLUS_TEXT("CProjection: PROJ resource folder ")
-                                << logText(searchPath));
+    projection->resources = std::make_unique<ProjResourceFiles>();
+    const ProjResourceFiles &resources = *projection->resources;
+    const std::string folder = resources.folder().toStdString();
+    LOG4CPLUS_DEBUG(logger, LOG4CPLUS_TEXT("CProjection: PROJ resource folder ") << logText(folder));
     {
         std::lock_guard<std::mutex> lock(projectionMutex);
         projection->context = proj_context_create();
@@ -70,14 +75,23 @@ CProjection *CProjection::instance()
             LOG4CPLUS_ERROR(logger,
                             LOG4CPLUS_TEXT("CProjection: no PROJ context could be created"));
         proj_log_func(projection->context, projection, &CProjection::recordProjMessage);
-        const char *paths[] = {searchPath.c_str()};
+        proj_context_set_file_finder(projection->context, &CProjection::findResource, projection);
+        // PROJ opens no name in the suite's folder: the file finder hands it
+        // the suite's files as they were checked.
+        const std::string installed = installedProjFolder().toStdString();
+        const char *paths[] = {installed.c_str()};
         proj_context_set_search_paths(projection->context, 1, paths);
         // Opened here so that a database that cannot be used is told once.
         projection->projMessage.clear();
-        if (!proj_context_get_database_path(projection->context))
+        const bool opened = resources.fromSuiteFolder()
+            ? proj_context_set_database_path(projection->context, resources.databaseName().c_str(),
+                                             nullptr, nullptr)
+                != 0
+            : proj_context_get_database_path(projection->context) != nullptr;
+        projection->resources->removeDatabaseCopy();
+        if (!opened)
             LOG4CPLUS_ERROR(logger, LOG4CPLUS_TEXT("CProjection: no PROJ resource database in ")
-                                        << logText(searchPath)
-                                        << logText(projection->projMessageText()));
+                                        << logText(folder) << logText(projection->projMessageText()));
     }
     projection->initDefaultProjection();
     projectionInstance = projection;
@@ -119,17 +133,16 @@ int CProjection::loadProjectionFile(const std::string &path)
 
 void CProjection::readProjectionFile(const std::string &path)
 {
-    const std::filesystem::path filePath = std::filesystem::u8path(path);
     // Anything but a regular file counts as missing: a FIFO would hold the
-    // caller up for good, a device might never end.
-    if (!isRegularFile(filePath))
+    // caller up for good, a device might never end. Only the three lines are
+    // read, however large the file.
+    CheckedFile file(QString::fromStdString(path), std::numeric_limits<qint64>::max());
+    if (!file.isOpen())
         return;
-    std::ifstream file(filePath);
-    if (!file.is_open())
-        return;
-    readDefinitionLine(file); // tag, not used
-    sourceCrs = readDefinitionLine(file);
-    targetCrs = readDefinitionLine(file);
+    std::istringstream lines(file.read(definitionBytesRead).toStdString());
+    readDefinitionLine(lines); // tag, not used
+    sourceCrs = readDefinitionLine(lines);
+    targetCrs = readDefinitionLine(lines);
 }
 
 int CProjection::createTransformation()
@@ -152,6 +165,15 @@ int CProjection::createTransformation()
                                     << logText(definitionFile) << LOG4CPLUS_TEXT(")")
                                     << logText(projMessageText()));
     return valid ? 0 : -1;
+}
+
+const char *CProjection::findResource(PJ_CONTEXT *, const char *name, void *projection)
+{
+    // Called inside PROJ's calls, all under projectionMutex. A name the
+    // suite's folder does not hold is looked for in the installed PROJ's data
+    // folder, a fallback that the suite's folder as the one search path did
+    // not have.
+    return static_cast<CProjection *>(projection)->resources->openedName(name);
 }
 
 void CProjection::recordProjMessage(void *projection, int, const char *message)

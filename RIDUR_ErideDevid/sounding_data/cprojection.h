@@ -5,10 +5,13 @@
 // centimetres of the target CRS. Every call into PROJ holds projectionMutex.
 // A set-up that fails (context, resource database, transformation) is logged
 // with PROJ's own message.
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include <proj.h>
+
+class ProjResourceFiles;
 
 // Serialises every call into PROJ, from any thread.
 extern std::mutex projectionMutex;
@@ -17,15 +20,17 @@ class CProjection
 {
 public:
     // The single instance, created on first use (GUI thread) and never
-    // destroyed. The first call writes the default definition file
-    // "dar_eravi6.txt" into the program-data folder where nothing is (not
-    // even a link) and loads it.
+    // destroyed. The first call sets PROJ up with the resource files of
+    // ProjResourceFiles, writes the default definition file "dar_eravi6.txt"
+    // into the program-data folder where nothing is (not even a link) and
+    // loads it.
     static CProjection *instance();
 
     virtual ~CProjection();
 
     // Reads the CRS pair from lines 2 and 3 of the file (kept unchanged when
-    // the file cannot be opened; at most 511 characters a line) and makes the
+    // the file cannot be opened or is not a regular file itself, a symbolic
+    // link included; at most 511 characters a line) and makes the
     // transformation again. 0 on success, -1 when PROJ cannot make it; the
     // conversions then pass points through unchanged.
     int loadProjectionFile(const std::string &path);
@@ -58,6 +63,9 @@ private:
     static void recordProjMessage(void *projection, int level, const char *message);
     // ": " and that message, for a log line; empty when there is none.
     std::string projMessageText() const;
+    // PROJ's file finder: a name of the suite's checked file for a resource
+    // the suite's folder holds, else none (PROJ looks in its search path).
+    static const char *findResource(PJ_CONTEXT *context, const char *name, void *projection);
 
     PJ_CONTEXT *context = nullptr;
     PJ *transformation = nullptr;
@@ -66,4 +74,5 @@ private:
     std::string sourceCrs;
     std::string targetCrs;
     std::string projMessage; // written by PROJ's calls, under projectionMutex
+    std::unique_ptr<ProjResourceFiles> resources;
 };

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <atomic>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -12,6 +15,7 @@
 #include <unistd.h>
 #else
 #include <fstream>
+#include <io.h>
 #endif
 
 #ifndef RIDUR_PROJ_DATADIR
@@ -33,18 +37,14 @@ QString programDataFolder()
 #endif
 }
 
-QString projResourceFolder()
+QString installedProjFolder()
 {
-    const QDir suiteFolder(QDir(programDataFolder()).filePath(QStringLiteral("proj4")));
-    const QString database = suiteFolder.filePath(QStringLiteral("proj.db"));
-    // PROJ opens both files by name and would wait on a FIFO for good.
-    if (isRegularFile(std::filesystem::u8path(database.toStdString()))
-        && !holdsOtherThanAFile(suiteFolder.filePath(QStringLiteral("proj.ini"))))
-        return QDir::toNativeSeparators(suiteFolder.path());
     return QDir::toNativeSeparators(QStringLiteral(RIDUR_PROJ_DATADIR));
 }
 
 namespace {
+
+std::atomic<void (*)(const QString &)> checkedHook{nullptr};
 
 #ifdef Q_OS_UNIX
 // A read-only descriptor of what the native name leads to (through symbolic
@@ -88,28 +88,140 @@ bool openRegularFile(QFile &file)
 #endif
 }
 
-bool isRegularFile(const std::filesystem::path &path)
+CheckedFile::CheckedFile(const QString &path, qint64 maxBytes)
 {
     // The system would take such a name only up to the NUL: another file.
-    const auto &name = path.native();
-    if (name.find(std::filesystem::path::value_type(0)) != name.npos)
-        return false;
+    if (path.contains(QChar(0))) {
+        state = Missing;
+        return;
+    }
 #ifdef Q_OS_UNIX
-    const int fd = openRegularDescriptor(path.c_str());
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        state = errno == ENOENT || errno == ENOTDIR ? Missing
+            : errno == ELOOP                        ? NotARegularFile
+                                                    : Unreadable;
+        return;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        state = Unreadable;
+    else if (!S_ISREG(status.st_mode))
+        state = NotARegularFile;
+    else if (status.st_size > maxBytes)
+        state = TooLarge;
+    else
+        state = Opened;
+    fileSize = status.st_size;
+    if (state != Opened) {
+        ::close(fd);
+        fd = -1;
+        return;
+    }
 #else
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    const QFileInfo info(path);
+    auto *file = new QFile(path);
+    if (!info.exists() && !info.isSymLink())
+        state = Missing;
+    else if (info.isSymLink() || !info.isFile())
+        state = NotARegularFile;
+    else if (info.size() > maxBytes)
+        state = TooLarge;
+    else if (!file->open(QIODevice::ReadOnly))
+        state = Unreadable;
+    else
+        state = Opened;
+    fileSize = info.size();
+    if (state == Opened)
+        fd = ::_dup(file->handle());
+    delete file;
 #endif
+    if (const auto hook = checkedHook.load())
+        hook(path);
+}
+
+CheckedFile::~CheckedFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+QByteArray CheckedFile::read(qint64 maxBytes)
+{
+    QByteArray bytes;
+    if (fd < 0)
+        return bytes;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file.seek(0))
+        return bytes;
+    return file.read(maxBytes);
+}
+
+bool CheckedFile::copyTo(QIODevice &device)
+{
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file.seek(0))
+        return false;
+    char buffer[64 * 1024];
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 step = file.read(buffer, sizeof buffer);
+        if (step < 0)
+            return false;
+        if (step == 0)
+            return copied == fileSize;
+        if (device.write(buffer, step) != step)
+            return false;
+        copied += step;
+        // A file that grows after the check is not read past its size then.
+        if (copied > fileSize)
+            return false;
+    }
+}
+
+void CheckedFile::setCheckedHook(void (*hook)(const QString &path))
+{
+    checkedHook.store(hook);
+}
+
+CheckedCopy::CheckedCopy(const QString &path, qint64 maxBytes)
+{
+    CheckedFile file(path, maxBytes);
+    state = file.status();
+    if (!file.isOpen())
+        return;
+    // Made for this user only, under a name no one else can replace.
+    copy = new QTemporaryFile;
+    // The name first: an unnamed temporary file gets one only while open.
+    if (!copy->open() || copy->fileName().isEmpty() || !file.copyTo(*copy) || !copy->flush()) {
+        state = CheckedFile::Unreadable;
+        delete copy;
+        copy = nullptr;
+        return;
+    }
+    copy->close();
+}
+
+CheckedCopy::~CheckedCopy()
+{
+    delete copy;
+}
+
+QString CheckedCopy::fileName() const
+{
+    return copy ? copy->fileName() : QString();
 }
 
 bool holdsOtherThanAFile(const QString &path)
 {
     const QFileInfo info(path);
     return !info.isFile() && (info.exists() || info.isSymLink());
+}
+
+bool holdsOtherThanARegularFileItself(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() || (info.exists() && !info.isFile());
 }
 
 bool createFile(const std::filesystem::path &path, const std::string &content)

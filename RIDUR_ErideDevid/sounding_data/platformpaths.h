@@ -1,11 +1,17 @@
 #pragma once
 // The few places where the program meets the file system of its platform.
+#include <QByteArray>
 #include <QString>
 
 #include <filesystem>
 #include <string>
 
 class QFile;
+class QIODevice;
+class QTemporaryFile;
+
+// The largest settings file that is read or replaced: 1 MiB.
+constexpr qint64 maxSettingsFileBytes = 1024 * 1024;
 
 // The suite's program-data folder, ending with a separator: the value of
 // "ProgramData" followed by "Quillmere Vadidaro" and "qhvx". When
@@ -13,10 +19,8 @@ class QFile;
 // Outside Windows the folder is created when missing.
 QString programDataFolder();
 
-// The PROJ resource folder: "proj4" in the program-data folder when its
-// proj.db is a regular file and its proj.ini, when there, is one too; else
-// the data folder of the installed PROJ.
-QString projResourceFolder();
+// The data folder of the installed PROJ.
+QString installedProjFolder();
 
 // Opens the file read-only when its name leads to a regular file (through
 // symbolic links). Anything else, a FIFO or a device for instance, is not
@@ -24,15 +28,70 @@ QString projResourceFolder();
 // name holding a NUL character names no file.
 bool openRegularFile(QFile &file);
 
-// Whether the path leads to a regular file that opens for reading (through
-// symbolic links), found as openRegularFile finds it: without ever blocking,
-// whatever the path leads to. For files that others then open by name.
-bool isRegularFile(const std::filesystem::path &path);
+// A file opened for reading once, by a name that is not itself a symbolic
+// link, without blocking, and checked on that descriptor: a regular file of
+// at most the given size. What is read is what was checked; whatever is put
+// at the name afterwards, a FIFO say, is never opened.
+class CheckedFile
+{
+public:
+    enum Status { Opened, Missing, NotARegularFile, TooLarge, Unreadable };
+
+    CheckedFile(const QString &path, qint64 maxBytes);
+    ~CheckedFile();
+
+    Status status() const { return state; }
+    bool isOpen() const { return state == Opened; }
+
+    // Up to maxBytes of the content from the start; empty when not open.
+    QByteArray read(qint64 maxBytes);
+    // The whole content into the device; false when not all of it got there.
+    bool copyTo(QIODevice &device);
+    // The open descriptor, closed with this object; -1 when not open.
+    int descriptor() const { return fd; }
+
+    // For tests: called with the path of each file once it has passed the
+    // check and before anything is read from it.
+    static void setCheckedHook(void (*hook)(const QString &path));
+
+    CheckedFile(const CheckedFile &) = delete;
+    CheckedFile &operator=(const CheckedFile &) = delete;
+
+private:
+    int fd = -1;
+    Status state = Unreadable;
+    qint64 fileSize = 0;
+};
+
+// A copy of a file read as a CheckedFile, in a temporary file of this user's
+// own, for a library that reads only by name; removed with this object.
+class CheckedCopy
+{
+public:
+    CheckedCopy(const QString &path, qint64 maxBytes);
+    ~CheckedCopy();
+
+    CheckedFile::Status status() const { return state; }
+    // Empty when there is no copy.
+    QString fileName() const;
+
+    CheckedCopy(const CheckedCopy &) = delete;
+    CheckedCopy &operator=(const CheckedCopy &) = delete;
+
+private:
+    CheckedFile::Status state;
+    QTemporaryFile *copy = nullptr;
+};
 
 // Whether something other than a regular file is at the path: a FIFO, a
 // device, a folder, or a symbolic link to one of them or to nothing. Found
 // without opening anything.
 bool holdsOtherThanAFile(const QString &path);
+
+// Whether something other than a regular file is at the path itself: a
+// symbolic link (to a file too), a FIFO, a device or a folder; what a
+// CheckedFile does not read for what it is. Found without opening anything.
+bool holdsOtherThanARegularFileItself(const QString &path);
 
 // Creates the file with the content when nothing is at the path, not even a
 // symbolic link (dangling or not). False when something is there or the file

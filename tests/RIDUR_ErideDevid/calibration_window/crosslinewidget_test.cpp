@@ -571,7 +571,7 @@ TEST_F(CrossLineWidgetTest, UserSettingsOfTheOrganisationAreNotRead)
 }
 
 // The projection definition file named at start: one that is not a regular
-// file is not read, as if missing, but told.
+// file itself, a link to one included, is not read, as if missing, but told.
 TEST_F(CrossLineWidgetTest, ProjectionFileThatIsNotAFileIsToldAndNotRead)
 {
     QTemporaryDir dir;
@@ -585,10 +585,13 @@ TEST_F(CrossLineWidgetTest, ProjectionFileThatIsNotAFileIsToldAndNotRead)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<t>\nEPSG:4326\n+proj=merc +units=cm +ellps=WGS84\n");
     }
+    const QString linkToRegular = dir.filePath(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(regular, linkToRegular));
     const struct {
         QString path;
         bool told;
-    } cases[] = {{fifo, true}, {folder, true}, {regular, false}, {dir.filePath(QStringLiteral("missing.txt")), false}};
+    } cases[] = {{fifo, true}, {folder, true}, {linkToRegular, true}, {regular, false},
+                 {dir.filePath(QStringLiteral("missing.txt")), false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         CrossLineWidget window(CrossLineWidget::POSTPROCESSING);

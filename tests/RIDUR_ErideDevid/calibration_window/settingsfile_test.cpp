@@ -3,13 +3,16 @@
 // regular file is left alone.
 #include "settingsfile.h"
 
+#include "guiinifile.h"
 #include "log_capture.h"
 #include "usersettings.h"
 #ifdef Q_OS_UNIX
+#include "fifo_after_check.h"
 #include "non_regular_files.h"
 #endif
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -121,6 +124,160 @@ TEST_P(SettingsFileNotAFileTest, WriteLeavesItAlone)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SettingsFileNotAFileTest,
     ::testing::Combine(::testing::ValuesIn(places), ::testing::ValuesIn(specialfiles::notAFile)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
+
+// The window's two settings files, each through its own class: a content
+// that stores 7, and a store of another value.
+struct SettingsKind {
+    const char *name;
+    QString (*path)(const QString &scratch);
+    QByteArray content;
+    QVariant (*read)(const QString &path);
+    bool (*store)(const QString &path);
+    const char *what; // the stored value as the warning names it
+};
+
+void PrintTo(const SettingsKind &kind, std::ostream *os)
+{
+    *os << kind.name;
+}
+
+const SettingsKind settingsKinds[] = {
+    {"GuiIni", [](const QString &scratch) { return scratch + QStringLiteral("/gui.ini"); },
+     "[RUNTIME]\nCORR_WIDTH=7\n",
+     [](const QString &path) { return GuiIniFile(path).corridorWidth(); },
+     [](const QString &path) { return GuiIniFile(path).setCorridorWidth(3.5); },
+     "the corridor width 3.5"},
+    {"UserSettings", [](const QString &) { return UserSettings::filePath(); },
+     "[General]\nDATADISPLAY_X_KEY=7\n",
+     [](const QString &) {
+         return UserSettings().values({UserSettings::displayXKey}).value(UserSettings::displayXKey);
+     },
+     [](const QString &) {
+         return UserSettings().setValues({{UserSettings::displayXKey, 3}},
+                                         QStringLiteral("the display type selection"));
+     },
+     "the display type selection"},
+};
+
+class SettingsKindTest : public SettingsFileTest
+{
+protected:
+    void prepare(const SettingsKind &kind)
+    {
+        path = kind.path(scratch.path());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    }
+    // The user settings file lies outside the scratch folder.
+    void TearDown() override
+    {
+        for (const char *suffix : {"", ".checked", ".lock"})
+            specialfiles::removeEntry(path + QLatin1String(suffix));
+    }
+    bool write(const QByteArray &content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    }
+    QString path;
+};
+
+class SettingsSwappedAfterCheck : public SettingsKindTest,
+                                  public ::testing::WithParamInterface<SettingsKind>
+{
+};
+
+// A FIFO put in the file's place once it has been checked: what is read is
+// the file that was checked, without waiting on the FIFO.
+TEST_P(SettingsSwappedAfterCheck, TheCheckedFileIsRead)
+{
+    const SettingsKind &kind = GetParam();
+    prepare(kind);
+    ASSERT_TRUE(write(kind.content));
+
+    LogCapture log(QStringLiteral("Rerozadoz"));
+    QVariant value;
+    {
+        FifoAfterCheck swap(path);
+        FifoUnblocker unblocker(path, std::chrono::seconds(10));
+        value = kind.read(path);
+        unblocker.dismiss();
+        EXPECT_TRUE(swap.happened()) << "the file was never checked";
+        EXPECT_FALSE(unblocker.fired()) << "the read waited on the FIFO put there after the check";
+    }
+    EXPECT_EQ(value.toString(), QStringLiteral("7"));
+    EXPECT_TRUE(log.messages(log4cplus::WARN_LOG_LEVEL).isEmpty())
+        << log.messages().join(QStringLiteral(" | ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsSwappedAfterCheck, ::testing::ValuesIn(settingsKinds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Sizes about the bound of 1 MiB: the content, then a comment line (or, in a
+// sparse file, NUL bytes) up to the size.
+struct SizeCase {
+    const char *name;
+    qint64 size;
+    bool sparse;
+    bool withinBound;
+};
+
+void PrintTo(const SizeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const SizeCase sizeCases[] = {
+    {"AtTheBound", 1048576, false, true},
+    {"OneByteOver", 1048577, false, false},
+    {"Sparse1500MiB", qint64(1500) * 1024 * 1024, true, false},
+};
+
+class SettingsFileSize : public SettingsKindTest,
+                         public ::testing::WithParamInterface<std::tuple<SettingsKind, SizeCase>>
+{
+};
+
+// A file over the bound is neither read nor replaced: the defaults serve and
+// a store leaves it as it is, each with a warning.
+TEST_P(SettingsFileSize, OverTheBoundIsLeftAlone)
+{
+    const SettingsKind &kind = std::get<0>(GetParam());
+    const SizeCase &size = std::get<1>(GetParam());
+    prepare(kind);
+    QByteArray content = kind.content;
+    if (!size.sparse)
+        content += ';' + QByteArray(int(size.size) - content.size() - 2, 'x') + '\n';
+    ASSERT_TRUE(write(content));
+    ASSERT_TRUE(QFile::resize(path, size.size));
+
+    LogCapture log(QStringLiteral("Rerozadoz"));
+    const QVariant value = kind.read(path);
+    const bool stored = kind.store(path);
+    const QStringList warnings = log.messages(log4cplus::WARN_LOG_LEVEL);
+
+    if (size.withinBound) {
+        EXPECT_EQ(value.toString(), QStringLiteral("7"));
+        EXPECT_TRUE(stored);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral(" | ")).toStdString();
+        return;
+    }
+    EXPECT_FALSE(value.isValid()) << value.toString().toStdString();
+    EXPECT_FALSE(stored);
+    const QString over = QStringLiteral("CrossLineWidget: %1 is larger than 1048576 bytes; ").arg(path);
+    EXPECT_EQ(warnings, (QStringList{over + QStringLiteral("not read"),
+                                     over + QLatin1String(kind.what) + QStringLiteral(" is not stored")}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.size(), size.size);
+    EXPECT_EQ(file.read(kind.content.size()), kind.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SettingsFileSize,
+    ::testing::Combine(::testing::ValuesIn(settingsKinds), ::testing::ValuesIn(sizeCases)),
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
+#include "fifo_after_check.h"
 #include "non_regular_files.h"
 #endif
 
@@ -218,7 +219,7 @@ TEST_P(ProjectionResourceFolder, NotAFileThereIsPassedOver)
     const PlantedResource planted = GetParam();
     expectOnFirstUse([planted] {
         const QString folder = suiteProjFolder();
-        const QString installed = projResourceFolder();
+        const QString installed = installedProjFolder();
         if (!QDir().mkpath(folder) || !planted.plant(folder, installed))
             return false;
         LogCapture log(QStringLiteral("CrossLineData"));
@@ -236,7 +237,178 @@ TEST_P(ProjectionResourceFolder, NotAFileThereIsPassedOver)
 INSTANTIATE_TEST_SUITE_P(Planted, ProjectionResourceFolder, ::testing::ValuesIn(unusableFolders),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A regular proj.db that PROJ cannot use: the log tells why nothing converts.
+// The suite's proj.db and proj.ini are regular files when checked; then one
+// of them turns into a FIFO. PROJ is handed what was checked: it converts
+// with the suite's files at once.
+class ProjectionResourceSwapped : public ProjectionTest,
+                                  public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(ProjectionResourceSwapped, TheCheckedFileIsUsed)
+{
+    const QString swapped = GetParam();
+    expectOnFirstUse([swapped] {
+        const QString folder = suiteProjFolder();
+        if (!QDir().mkpath(folder) || !QFile::copy(installedProjFolder() + "/proj.db", folder + "/proj.db")
+            || !writeFile(folder + "/proj.ini", "[general]\nnetwork = off\n"))
+            return false;
+        LogCapture log(QStringLiteral("CrossLineData"));
+        bool converts = false;
+        bool swappedAfterCheck = false;
+        bool waited = false;
+        {
+            FifoAfterCheck swap(folder + '/' + swapped);
+            FifoUnblocker unblocker(folder + '/' + swapped, std::chrono::seconds(10));
+            converts = convertsWithTheDefault();
+            unblocker.dismiss();
+            swappedAfterCheck = swap.happened();
+            waited = unblocker.fired();
+        }
+        if (!swappedAfterCheck)
+            fprintf(stderr, "%s was never checked\n", qPrintable(swapped));
+        if (waited)
+            fprintf(stderr, "PROJ waited on the FIFO put there after the check\n");
+        const bool suiteServed = log.contains(log4cplus::DEBUG_LOG_LEVEL,
+                                              QStringLiteral("CProjection: PROJ resource folder ") + folder);
+        if (!suiteServed)
+            fprintf(stderr, "logged: %s\n", qPrintable(log.messages().join(QStringLiteral(" | "))));
+        return converts && swappedAfterCheck && !waited && suiteServed && noErrorLogged(log);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProjectionResourceSwapped, ::testing::Values("proj.db", "proj.ini"),
+                         [](const auto &info) { return QString(info.param).remove('.').toStdString(); });
+
+// A horizontal grid shift file (NTv2, in the machine's byte order, which
+// PROJ tells by the first record count) over latitudes 59 to 61
+// and longitudes 4 to 6 at 1 degree steps, with the same shift at every node:
+// 1" north and 2" west (NTv2 counts longitude shifts positive west) from the
+// grid's datum to WGS 84.
+QByteArray constantShiftGrid()
+{
+    QByteArray grid;
+    const auto key = [&grid](const char *name) { grid += QByteArray(name).leftJustified(8, ' '); };
+    const auto text = [&](const char *name, const char *value) {
+        key(name);
+        grid += QByteArray(value).leftJustified(8, ' ');
+    };
+    const auto integer = [&](const char *name, qint32 value) {
+        key(name);
+        grid += QByteArray(reinterpret_cast<const char *>(&value), 4) + QByteArray(4, '\0');
+    };
+    const auto real = [&](const char *name, double value) {
+        key(name);
+        grid += QByteArray(reinterpret_cast<const char *>(&value), 8);
+    };
+    integer("NUM_OREC", 11);
+    integer("NUM_SREC", 11);
+    integer("NUM_FILE", 1);
+    text("GS_TYPE", "SECONDS");
+    text("VERSION", "NTv2.0");
+    text("SYSTEM_F", "FROM");
+    text("SYSTEM_T", "WGS84");
+    for (const char *axis : {"MAJOR_F", "MINOR_F", "MAJOR_T", "MINOR_T"})
+        real(axis, axis[1] == 'A' ? 6378137.0 : 6356752.314245);
+    text("SUB_NAME", "ONLY");
+    text("PARENT", "NONE");
+    text("CREATED", "");
+    text("UPDATED", "");
+    real("S_LAT", 59 * 3600.0);
+    real("N_LAT", 61 * 3600.0);
+    real("E_LONG", -6 * 3600.0); // positive west
+    real("W_LONG", -4 * 3600.0);
+    real("LAT_INC", 3600.0);
+    real("LONG_INC", 3600.0);
+    integer("GS_COUNT", 9);
+    for (int node = 0; node < 9; ++node) {
+        const float shifts[] = {1.0f, 2.0f, 0.0f, 0.0f}; // latitude, longitude, their accuracies
+        grid += QByteArray(reinterpret_cast<const char *>(shifts), sizeof shifts);
+    }
+    key("END");
+    grid += QByteArray(8, '\0');
+    return grid;
+}
+
+// From WGS 84 into the grid's datum the shift is undone: latitude 60,
+// longitude 5 become latitude 60 - 1/3600 and longitude 5 + 2/3600
+// (cs2cs -f %.9f EPSG:4326 +to +proj=longlat +ellps=WGS84
+// +nadgrids=<full path of the grid> +type=crs gives 5.000555556 59.999722222).
+const QByteArray gridDefinition =
+    "<RUZ_Edudorivud>\nEPSG:4326\n+proj=longlat +ellps=WGS84 +nadgrids=shift.gsb +type=crs\n";
+
+bool convertsThroughTheGrid()
+{
+    double latitude = 0, longitude = 0;
+    const int result = CProjection::instance()->geographicToProjected(60, 5, &latitude, &longitude);
+    if (result != 0)
+        fprintf(stderr, "conversion failed: %d\n", result);
+    return result == 0 && near("latitude", latitude, 60 - 1 / 3600.0, 1e-8)
+        && near("longitude", longitude, 5 + 2 / 3600.0, 1e-8);
+}
+
+// What becomes of the grid in the suite's folder once the service has it.
+struct SuiteGrid {
+    const char *name;
+    bool (*use)(const QString &grid, const std::string &definition);
+};
+
+void PrintTo(const SuiteGrid &g, std::ostream *os)
+{
+    *os << g.name;
+}
+
+const SuiteGrid suiteGrids[] = {
+    {"Kept",
+     [](const QString &, const std::string &definition) {
+         return CProjection::instance()->loadProjectionFile(definition) == 0 && convertsThroughTheGrid();
+     }},
+    // The swap another user could make between the check and PROJ's open.
+    {"TurnsIntoAFifoAfterTheCheck",
+     [](const QString &grid, const std::string &definition) {
+         bool converts = false;
+         FifoAfterCheck swap(grid);
+         FifoUnblocker unblocker(grid, std::chrono::seconds(10));
+         converts = CProjection::instance()->loadProjectionFile(definition) == 0 && convertsThroughTheGrid();
+         unblocker.dismiss();
+         if (!swap.happened())
+             fprintf(stderr, "the grid was never checked\n");
+         if (unblocker.fired())
+             fprintf(stderr, "PROJ waited on the FIFO put there after the check\n");
+         return converts && swap.happened() && !unblocker.fired();
+     }},
+    // Asked for again, the grid is the file opened the first time.
+    {"RemovedAfterItsFirstUse",
+     [](const QString &grid, const std::string &definition) {
+         if (CProjection::instance()->loadProjectionFile(definition) != 0 || !convertsThroughTheGrid()
+             || !QFile::remove(grid))
+             return false;
+         return CProjection::instance()->loadProjectionFile(definition) == 0 && convertsThroughTheGrid();
+     }},
+};
+
+class ProjectionSuiteGrid : public ProjectionTest, public ::testing::WithParamInterface<SuiteGrid> {};
+
+// A grid that only the suite's folder holds, beside its proj.db, serves a
+// transformation that names it.
+TEST_P(ProjectionSuiteGrid, IsUsed)
+{
+    const SuiteGrid suiteGrid = GetParam();
+    const std::string definitionFile = definition(gridDefinition);
+    expectOnFirstUse([suiteGrid, definitionFile] {
+        const QString folder = suiteProjFolder();
+        const QString grid = folder + QStringLiteral("/shift.gsb");
+        if (!QDir().mkpath(folder) || !QFile::copy(installedProjFolder() + "/proj.db", folder + "/proj.db")
+            || !writeFile(grid, constantShiftGrid()))
+            return false;
+        LogCapture log(QStringLiteral("CrossLineData"));
+        return suiteGrid.use(grid, definitionFile) && noErrorLogged(log);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, ProjectionSuiteGrid, ::testing::ValuesIn(suiteGrids),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A regular proj.db that PROJ cannot use: the log tells why, and the
+// installed PROJ's database serves instead.
 struct DatabaseContent {
     const char *name;
     QByteArray content;
@@ -258,19 +430,15 @@ TEST_P(ProjectionUnusableDatabase, IsLogged)
         if (!QDir().mkpath(folder) || !writeFile(folder + "/proj.db", content))
             return false;
         LogCapture log(QStringLiteral("CrossLineData"));
-        CProjection::instance();
+        const bool converts = convertsWithTheDefault();
         const QStringList errors = log.messages(log4cplus::ERROR_LOG_LEVEL);
         const QString database = QStringLiteral("CProjection: no PROJ resource database in %1: ").arg(folder);
-        const QString transformation =
-            QStringLiteral("CProjection: no transformation from \"EPSG:4326\" to \"+proj=merc "
-                           "+units=cm +ellps=WGS84\" (%1): ").arg(defaultFilePath());
-        // Each followed by PROJ's own words.
-        const bool told = errors.size() == 2 && errors[0].startsWith(database)
-            && errors[0].size() > database.size() && errors[1].startsWith(transformation)
-            && errors[1].size() > transformation.size();
+        // Followed by PROJ's own words.
+        const bool told = errors.size() == 1 && errors[0].startsWith(database)
+            && errors[0].size() > database.size();
         if (!told)
             fprintf(stderr, "logged: %s\n", qPrintable(errors.join(QStringLiteral(" | "))));
-        return told;
+        return told && converts;
     });
 }
 
@@ -280,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, ProjectionUnusableDatabase,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // What may be at the place of the default definition file. Nothing is
-// written there or where a link leads; a link to a file is read.
+// written there or where a link leads; a link is not read, one to a file
+// neither: only a regular file at the name itself is.
 struct DefaultPlace {
     const char *name;
     bool (*make)(const QString &path, const QString &scratch);
@@ -300,7 +469,7 @@ const DefaultPlace defaultPlaces[] = {
     {"LinkToMetres", [](const QString &path, const QString &scratch) {
          return writeFile(scratch + "/metres.txt", "<t>\nEPSG:4326\n+proj=merc +units=m +ellps=WGS84\n")
              && QFile::link(scratch + "/metres.txt", path);
-     }, 556597.45396637, false},
+     }, 0, false},
     {"Fifo", [](const QString &path, const QString &) { return specialfiles::makeFifo(path); }, 0, true},
 };
 
@@ -547,6 +716,28 @@ TEST_P(ProjectionNotAFile, IsTakenForAMissingFile)
 
 INSTANTIATE_TEST_SUITE_P(Files, ProjectionNotAFile, ::testing::ValuesIn(specialfiles::notAFile),
                          [](const auto &info) { return std::string(info.param.name); });
+#endif
+
+#ifdef Q_OS_UNIX
+// The definition file is checked, then a FIFO takes its place: the checked
+// file's definition, in metres, is the one loaded, without waiting.
+TEST_F(ProjectionTest, DefinitionSwappedAfterCheckIsReadAsChecked)
+{
+    ASSERT_EQ(projection()->loadProjectionFile(definition(defaultLines, "default.txt")), 0);
+    const std::string path = definition("<t>\nEPSG:4326\n+proj=merc +units=m +ellps=WGS84\n");
+    {
+        FifoAfterCheck swap(QString::fromStdString(path));
+        FifoUnblocker unblocker(QString::fromStdString(path), std::chrono::seconds(10));
+        EXPECT_EQ(projection()->loadProjectionFile(path), 0);
+        unblocker.dismiss();
+        EXPECT_TRUE(swap.happened()) << "the file was never checked";
+        EXPECT_FALSE(unblocker.fired()) << "the load waited on the FIFO put there after the check";
+    }
+    double northing = 0, easting = 0;
+    EXPECT_EQ(projection()->geographicToProjected(60, 5, &northing, &easting), 0);
+    EXPECT_NEAR(easting, 556597.45396637, 1e-5);
+    EXPECT_NEAR(northing, 8362698.54850075, 1e-5);
+}
 #endif
 
 #ifdef Q_OS_LINUX

@@ -1,4 +1,5 @@
 #include "platformpaths.h"
+#include "projresourcefiles.h"
 #include "scoped_env.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include "non_regular_files.h"
 #endif
 
+#include <chrono>
+#include <string>
 #include <tuple>
 
 TEST(PlatformPaths, ProgramDataFolderFollowsTheEnvironment)
@@ -33,23 +36,24 @@ TEST(PlatformPaths, ProgramDataFolderWithoutTheVariable)
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
-TEST(PlatformPaths, ProjResourceFolderPrefersTheSuiteFolder)
+TEST(ProjResourceFiles, PreferTheSuiteFolder)
 {
     const QString suiteFolder = programDataFolder() + QStringLiteral("proj4");
     QDir(suiteFolder).removeRecursively();
 
     // Without proj.db in the suite folder: the installed PROJ data.
-    const QString installed = projResourceFolder();
+    const QString installed = installedProjFolder();
+    EXPECT_EQ(ProjResourceFiles().folder(), installed);
     EXPECT_NE(installed, suiteFolder);
     EXPECT_TRUE(QFileInfo::exists(installed + QStringLiteral("/proj.db"))) << installed.toStdString();
 
     // A suite folder without proj.db does not count.
     ASSERT_TRUE(QDir().mkpath(suiteFolder));
-    EXPECT_EQ(projResourceFolder(), installed);
+    EXPECT_EQ(ProjResourceFiles().folder(), installed);
 
     ASSERT_TRUE(QFile::copy(installed + QStringLiteral("/proj.db"),
                             suiteFolder + QStringLiteral("/proj.db")));
-    EXPECT_EQ(projResourceFolder(), suiteFolder);
+    EXPECT_EQ(ProjResourceFiles().folder(), suiteFolder);
     QDir(suiteFolder).removeRecursively();
 }
 
@@ -80,7 +84,7 @@ protected:
 TEST_P(ProjResourceFolderNotAFile, TheInstalledOneIsUsed)
 {
     const ProjFolderCase &c = std::get<0>(GetParam());
-    const QString installed = projResourceFolder();
+    const QString installed = installedProjFolder();
     ASSERT_TRUE(QDir().mkpath(suiteFolder + QStringLiteral("/targets")));
     if (c.withDatabase) {
         QFile database(suiteFolder + QStringLiteral("/proj.db"));
@@ -89,14 +93,14 @@ TEST_P(ProjResourceFolderNotAFile, TheInstalledOneIsUsed)
     const QString path = suiteFolder + QLatin1Char('/') + QLatin1String(c.file);
     if (!std::get<1>(GetParam()).make(path, suiteFolder + QStringLiteral("/targets")))
         GTEST_SKIP() << "cannot make it here";
-    EXPECT_EQ(projResourceFolder(), installed);
+    EXPECT_EQ(ProjResourceFiles().folder(), installed);
 
     // Once that is a regular file, the suite folder is used.
     specialfiles::removeEntry(path);
     QFile regular(path);
     ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
     regular.close();
-    EXPECT_EQ(projResourceFolder(), suiteFolder);
+    EXPECT_EQ(ProjResourceFiles().folder(), suiteFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,6 +110,100 @@ INSTANTIATE_TEST_SUITE_P(
         return QString::fromLatin1(std::get<0>(info.param).file).remove('.').toStdString()
             + std::get<1>(info.param).name;
     });
+
+// The names PROJ asks the suite's folder for. Only a plain name of a regular
+// file in the folder itself is served, as a name of the file opened and
+// checked on the first request.
+class ProjResourceName : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(suiteFolder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(suiteFolder + QStringLiteral("/sub")));
+        ASSERT_TRUE(QDir().mkpath(suiteFolder + QStringLiteral("/targets")));
+        for (const char *name : {"proj.db", "grid.gsb", "sub/inner.gsb"}) {
+            QFile file(suiteFolder + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(gridBytes), gridBytes.size());
+        }
+    }
+    void TearDown() override { QDir(suiteFolder).removeRecursively(); }
+
+    static QByteArray readName(const char *name)
+    {
+        QFile file(QFile::decodeName(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    const QString suiteFolder = programDataFolder() + QStringLiteral("proj4");
+    const QByteArray gridBytes = "grid bytes";
+};
+
+TEST_F(ProjResourceName, APlainNameOfAFileIsServedByItsOpenFile)
+{
+    ProjResourceFiles files;
+    ASSERT_TRUE(files.fromSuiteFolder());
+    const char *name = files.openedName("grid.gsb");
+    ASSERT_NE(name, nullptr);
+    const std::string first = name;
+    EXPECT_EQ(readName(name), gridBytes);
+
+    // Whatever is put at the name afterwards, the same open file is served.
+    const QString grid = suiteFolder + QStringLiteral("/grid.gsb");
+    ASSERT_TRUE(QFile::rename(grid, grid + QStringLiteral(".old")));
+    ASSERT_TRUE(specialfiles::makeFifo(grid));
+    name = files.openedName("grid.gsb");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::string(name), first);
+    FifoUnblocker unblocker(grid, std::chrono::seconds(10));
+    EXPECT_EQ(readName(name), gridBytes);
+    unblocker.dismiss();
+    EXPECT_FALSE(unblocker.fired());
+}
+
+TEST_F(ProjResourceName, OtherNamesAreLeftToProj)
+{
+    ProjResourceFiles files;
+    ASSERT_TRUE(files.fromSuiteFolder());
+    const std::string absolute = QFile::encodeName(suiteFolder + QStringLiteral("/grid.gsb")).toStdString();
+    ASSERT_TRUE(QFile::link(suiteFolder + QStringLiteral("/grid.gsb"),
+                            suiteFolder + QStringLiteral("/link.gsb")));
+    // Each would lead to a regular file but for the missing one.
+    const std::string names[] = {"proj.db", "sub/inner.gsb", "../proj4/grid.gsb", "./grid.gsb",
+                                 absolute,  "link.gsb",      "missing.gsb",       ""};
+    for (const std::string &name : names)
+        EXPECT_EQ(files.openedName(name.c_str()), nullptr) << name;
+}
+
+TEST_F(ProjResourceName, NoneWhenTheInstalledFilesServe)
+{
+    ASSERT_TRUE(QFile::remove(suiteFolder + QStringLiteral("/proj.db")));
+    ProjResourceFiles files;
+    ASSERT_FALSE(files.fromSuiteFolder());
+    EXPECT_EQ(files.openedName("grid.gsb"), nullptr);
+}
+
+class ProjResourceNameNotAFile : public ProjResourceName,
+                                 public ::testing::WithParamInterface<specialfiles::Kind>
+{};
+
+// Found without waiting, and left to PROJ.
+TEST_P(ProjResourceNameNotAFile, IsLeftToProj)
+{
+    const QString path = suiteFolder + QStringLiteral("/other.gsb");
+    if (!GetParam().make(path, suiteFolder + QStringLiteral("/targets")))
+        GTEST_SKIP() << "cannot make it here";
+    ProjResourceFiles files;
+    ASSERT_TRUE(files.fromSuiteFolder());
+    FifoUnblocker unblocker(path, std::chrono::seconds(10));
+    EXPECT_EQ(files.openedName("other.gsb"), nullptr);
+    unblocker.dismiss();
+    EXPECT_FALSE(unblocker.fired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProjResourceNameNotAFile, ::testing::ValuesIn(specialfiles::notAFile),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A new file is made only where nothing is; whatever is there stays as it
 // is, a link leading to nothing too.
