@@ -1,5 +1,7 @@
 #include "checkedlogfile.h"
 
+#include "platformpaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,7 +63,7 @@ public:
             fd = -1;
             return;
         }
-        reopenName = "/proc/self/fd/" + std::to_string(fd);
+        reopenName = nameOfOpenFile(fd);
 #else
         // Checked by name only: no name of the open file to hand on.
         if (!CheckedLogFile::problem(file).isEmpty()) {

@@ -88,6 +88,18 @@ bool openRegularFile(QFile &file)
 #endif
 }
 
+std::string nameOfOpenFile(int fd)
+{
+#if defined(Q_OS_LINUX)
+    return "/proc/self/fd/" + std::to_string(fd);
+#elif defined(Q_OS_UNIX)
+    return "/dev/fd/" + std::to_string(fd);
+#else
+    Q_UNUSED(fd);
+    return std::string();
+#endif
+}
+
 CheckedFile::CheckedFile(const QString &path, qint64 maxBytes)
 {
     // The system would take such a name only up to the NUL: another file.

@@ -63,6 +63,11 @@ private:
     qint64 fileSize = 0;
 };
 
+// A name under which the file open at the descriptor is opened again, the
+// same file whatever its own name leads to by then: "/proc/self/fd/N" on
+// Linux, "/dev/fd/N" on other Unix systems; empty where there is none.
+std::string nameOfOpenFile(int fd);
+
 // A copy of a file read as a CheckedFile, in a temporary file of this user's
 // own, for a library that reads only by name; removed with this object.
 class CheckedCopy

@@ -83,10 +83,8 @@ const char *ProjResourceFiles::openedName(const char *resource)
 bool ProjResourceFiles::keep(const std::string &resource, std::unique_ptr<CheckedFile> file)
 {
     Opened entry;
-#if defined(Q_OS_LINUX)
-    entry.name = "/proc/self/fd/" + std::to_string(file->descriptor());
-#elif defined(Q_OS_UNIX)
-    entry.name = "/dev/fd/" + std::to_string(file->descriptor());
+#if defined(Q_OS_UNIX)
+    entry.name = nameOfOpenFile(file->descriptor());
 #else
     entry.name = QFile::encodeName(QDir(suiteFolder).filePath(QFile::decodeName(resource.c_str())))
                      .toStdString();
