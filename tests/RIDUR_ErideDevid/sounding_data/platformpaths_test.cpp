@@ -239,8 +239,9 @@ TEST_P(CreateFile, LeavesWhatIsThereAlone)
     EXPECT_EQ(specialfiles::describe(path), before);
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::System), entriesBefore);
     QFile target(scratch.filePath(QStringLiteral("target.txt")));
-    if (target.open(QIODevice::ReadOnly))
+    if (target.open(QIODevice::ReadOnly)) {
         EXPECT_EQ(target.readAll(), QByteArray("old\n"));
+    }
 }
 
 const specialfiles::Kind somethingThere[] = {
