@@ -54,22 +54,78 @@ def setcorridor_message(sx, sy, ex, ey):
     return PREFIX + "SETCORRIDOR,STARTX=%d,STARTY=%d,ENDX=%d,ENDY=%d" % (sx, sy, ex, ey)
 
 
+# The window reads each coordinate of SETCORRIDOR as a 32-bit signed integer.
+INT32_MIN = -2 ** 31
+INT32_MAX = 2 ** 31 - 1
+
+
+def _four_values(text, convert, what):
+    parts = text.split(",")
+    if len(parts) != 4:
+        raise argparse.ArgumentTypeError(
+            "%r: 4 values separated by commas expected, got %d" % (text, len(parts)))
+    values = []
+    for part in parts:
+        try:
+            values.append(convert(part))
+        except ValueError:
+            raise argparse.ArgumentTypeError("%r: %r is not %s" % (text, part, what)) from None
+    return values
+
+
+def _check_centimetres(text, values):
+    for value in values:
+        if not INT32_MIN <= value <= INT32_MAX:
+            raise argparse.ArgumentTypeError(
+                "%r: %d cm lies outside the window's 32-bit range (%d to %d)"
+                % (text, value, INT32_MIN, INT32_MAX))
+    return values
+
+
+def cross_line_from_centimetres(text):
+    """SX,SY,EX,EY in projected centimetres, for --cross-line."""
+    return _check_centimetres(text, _four_values(text, lambda v: int(v, 10), "an integer"))
+
+
 def cross_line_from_degrees(text):
-    lat1, lon1, lat2, lon2 = (float(v) for v in text.split(","))
+    """LAT1,LON1,LAT2,LON2 in degrees, projected to centimetres, for --cross-line-deg."""
+    lat1, lon1, lat2, lon2 = _four_values(text, float, "a number")
+    for latitude in (lat1, lat2):
+        # Mercator puts the poles at an infinite northing.
+        if not -90.0 < latitude < 90.0:
+            raise argparse.ArgumentTypeError(
+                "%r: latitude %s must lie between -90 and 90, both excluded" % (text, latitude))
+    for longitude in (lon1, lon2):
+        if not -180.0 <= longitude <= 180.0:
+            raise argparse.ArgumentTypeError(
+                "%r: longitude %s must lie between -180 and 180" % (text, longitude))
     sx, sy = mercator_cm(lat1, lon1)
     ex, ey = mercator_cm(lat2, lon2)
-    return [int(round(v)) for v in (sx, sy, ex, ey)]
+    return _check_centimetres(text, [int(round(v)) for v in (sx, sy, ex, ey)])
+
+
+def line_paths(text):
+    """The raw files of one --line; a "," would split the ADDLINE item."""
+    if "," in text:
+        raise argparse.ArgumentTypeError("%r: the window cannot name a path with a comma" % text)
+    return text.split(";")
+
+
+def port_number(text):
+    try:
+        port = int(text, 10)
+    except ValueError:
+        port = 0
+    if not 1 <= port <= 65535:
+        raise argparse.ArgumentTypeError("%r is not a TCP port (1 to 65535)" % text)
+    return port
 
 
 def build_messages(args):
     messages = []
     if args.line:
-        messages.append(addline_message([group.split(";") for group in args.line]))
-    cross = None
-    if args.cross_line:
-        cross = [int(v) for v in args.cross_line.split(",")]
-    elif args.cross_line_deg:
-        cross = cross_line_from_degrees(args.cross_line_deg)
+        messages.append(addline_message(args.line))
+    cross = args.cross_line or args.cross_line_deg
     if cross:
         messages.append(setcorridor_message(*cross))
     messages.extend(full_message(m) for m in args.messages)
@@ -136,19 +192,28 @@ async def run(args):
     return 0
 
 
-def main(argv=None):
+def parse_arguments(argv=None):
+    """The arguments, every one checked: a bad one ends the program with the
+    usage line and exit status 2 before any connection."""
     parser = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("messages", nargs="*", metavar="MESSAGE",
                         help="a message to send (prefix added when it does not begin with $)")
     parser.add_argument("--host", default="127.0.0.1")
-    parser.add_argument("--port", type=int, default=DEFAULT_PORT)
-    parser.add_argument("--line", action="append", metavar="PATH[;PATH...]",
+    parser.add_argument("--port", type=port_number, default=DEFAULT_PORT)
+    parser.add_argument("--line", action="append", type=line_paths, metavar="PATH[;PATH...]",
                         help="raw files of one survey line; repeatable (one ADDLINE for all)")
-    parser.add_argument("--cross-line", metavar="SX,SY,EX,EY",
-                        help="cross line in projected centimetres (x easting, y northing)")
-    parser.add_argument("--cross-line-deg", metavar="LAT1,LON1,LAT2,LON2",
-                        help="cross line in degrees, projected with the default projection")
+    cross_line = parser.add_mutually_exclusive_group()
+    cross_line.add_argument("--cross-line", type=cross_line_from_centimetres, metavar="SX,SY,EX,EY",
+                            help="cross line in projected centimetres (x easting, y northing), "
+                                 "32-bit integers; write --cross-line=-... when the first is "
+                                 "negative")
+    cross_line.add_argument("--cross-line-deg", type=cross_line_from_degrees,
+                            metavar="LAT1,LON1,LAT2,LON2",
+                            help="cross line in degrees, projected with the default projection; "
+                                 "latitudes within about +-86.07 (beyond, the northing leaves "
+                                 "the 32-bit range), longitudes within +-180; write "
+                                 "--cross-line-deg=-... when the first is negative")
     parser.add_argument("--show", action="store_true", help="send SHOW last")
     parser.add_argument("--terminate", action="store_true", help="send TERMINATE_CALIB last")
     parser.add_argument("--listen", type=float, default=2.0,
@@ -157,8 +222,11 @@ def main(argv=None):
                         help="seconds to keep trying to connect")
     parser.add_argument("--ready-timeout", type=float, default=5.0,
                         help="seconds to wait for the window's greeting before sending")
-    args = parser.parse_args(argv)
-    return asyncio.run(run(args))
+    return parser.parse_args(argv)
+
+
+def main(argv=None):
+    return asyncio.run(run(parse_arguments(argv)))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "nexra_test_files.h"
 
 #include "cprojection.h"
+#include "displaydata.h"
 #include "log_capture.h"
 
 #include <QDir>
@@ -176,6 +177,36 @@ TEST_F(CorridorLoadTest, OtherExtensionIsOpenedButNotRead)
     EXPECT_EQ(cap.count(log4cplus::DEBUG_LOG_LEVEL, "End getSurveyLineRegionData"), 2);
     EXPECT_FALSE(CrossLineDataInspector::regionSoundings(data).contains(capital));
     EXPECT_EQ(data.installationLists()->transducers.first().roll, 1.0f);
+}
+
+// Whether a load keeps soundings follows the raw file handled last: named
+// after a NEXRA one, a raw file of another format leaves every chart line
+// empty; named before it, only its own line.
+TEST_F(CorridorLoadTest, RawFileHandledLastDecidesWhetherLinesHaveSoundings)
+{
+    const QString nexra = write("a.nexra", {iip(1), mrz(3)});
+    const QString other = write("b.raw", {iip(1), mrz(3)}); // NEXRA bytes, another name
+    const struct {
+        const char *order;
+        QStringList named;
+        int nexraPoints;
+    } cases[] = {
+        {"other format last", {nexra, other}, 0},
+        {"other format first", {other, nexra}, 3},
+    };
+    const QString orig = QStringLiteral(" - orig");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.order);
+        data.clearData();
+        for (const QString &p : c.named)
+            data.addRawFile(p);
+        data.generateRegionData();
+        data.loadCorridorData();
+        DisplayData display;
+        display.setOriginalData(&data);
+        EXPECT_EQ(display.seriesPoints(nexra + orig, 19, 5).size(), c.nexraPoints);
+        EXPECT_TRUE(display.seriesPoints(other + orig, 19, 5).isEmpty());
+    }
 }
 
 TEST_F(CorridorLoadTest, ClearDataKeepsInstallationAndCorridor)
