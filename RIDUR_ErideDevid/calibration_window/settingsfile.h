@@ -1,13 +1,16 @@
 #pragma once
 // A settings file in INI format at a fixed place, of at most
 // maxSettingsFileBytes. It is read only when it is a regular file itself (not
-// a symbolic link), from the descriptor that was checked, and written only
-// when it and the lock file that QSettings takes beside it ("<file>.lock")
-// are each one or absent, through symbolic links in both cases (a link to the
-// file stays a link): a FIFO at either place would hold the window up for
-// good (QSettings waits for ever on a lock it cannot take), a device might
-// never end, and a write would replace the node itself. Anything else, and a
-// larger file, is left alone, with a warning.
+// a symbolic link), from the descriptor that was checked. It is written only
+// when it and the lock file that QSettings takes beside it to write it
+// ("<file>.lock") are each one or absent, through symbolic links in both
+// cases (a link to the file stays a link; what it leads to is replaced): the
+// content read from the checked descriptor, with the new values, goes into a
+// new file with the old one's mode that takes the old one's place, unless
+// something else has taken that place since the read. Nothing at either
+// place is opened for the write, so a FIFO there, even one put there after
+// the check, never holds the window up, and nothing is written into a
+// device. Anything else, and a larger file, is left alone, with a warning.
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>

@@ -191,6 +191,25 @@ bool CheckedFile::copyTo(QIODevice &device)
     }
 }
 
+bool CheckedFile::isStillAt(const QString &path) const
+{
+    if (path.contains(QChar(0)))
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat there;
+    if (::lstat(QFile::encodeName(path).constData(), &there) != 0)
+        return state == Missing && errno == ENOENT;
+    struct stat checked;
+    return state == Opened && ::fstat(fd, &checked) == 0 && S_ISREG(there.st_mode)
+        && there.st_dev == checked.st_dev && there.st_ino == checked.st_ino;
+#else
+    const QFileInfo info(path);
+    if (state == Missing)
+        return !info.exists() && !info.isSymLink();
+    return state == Opened && info.isFile() && !info.isSymLink();
+#endif
+}
+
 void CheckedFile::setCheckedHook(void (*hook)(const QString &path))
 {
     checkedHook.store(hook);

@@ -49,6 +49,10 @@ public:
     bool copyTo(QIODevice &device);
     // The open descriptor, closed with this object; -1 when not open.
     int descriptor() const { return fd; }
+    // Whether the path itself, not through a symbolic link, is still the
+    // file that was checked; for a missing one, whether nothing is there yet.
+    // Found without opening anything.
+    bool isStillAt(const QString &path) const;
 
     // For tests: called with the path of each file once it has passed the
     // check and before anything is read from it.

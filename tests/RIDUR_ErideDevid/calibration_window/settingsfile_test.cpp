@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -128,6 +129,54 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
 
+// A store into a file that holds keys of other programs, at its place or
+// behind a link: the keys stay, the file's mode stays, and a link stays a
+// link to it.
+TEST_F(SettingsFileTest, StoreKeepsWhatIsAroundTheValues)
+{
+    const struct {
+        const char *name;
+        bool throughLink;
+    } cases[] = {{"File", false}, {"LinkToFile", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDir folder(scratch.filePath(QLatin1String(c.name)));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral("targets")));
+        const QString target = folder.filePath(c.throughLink ? QStringLiteral("targets/settings.ini")
+                                                             : QStringLiteral("settings.ini"));
+        const QString path = folder.filePath(QStringLiteral("settings.ini"));
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_GT(file.write("[OTHER]\nKEY=kept\n"), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+        if (c.throughLink) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("targets/settings.ini"), path));
+        }
+
+        LogCapture log(QStringLiteral("Rerozadoz"));
+        EXPECT_TRUE(SettingsFile(path).setValues({{QStringLiteral("A"), 1}}, QStringLiteral("the value of A")));
+        EXPECT_TRUE(log.messages(log4cplus::WARN_LOG_LEVEL).isEmpty())
+            << log.messages().join(QStringLiteral(" | ")).toStdString();
+
+        EXPECT_EQ(QFileInfo(path).isSymLink(), c.throughLink);
+        struct stat status;
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        const QSettings ini(target, QSettings::IniFormat);
+        EXPECT_EQ(ini.value(QStringLiteral("OTHER/KEY")).toString(), QStringLiteral("kept"));
+        EXPECT_EQ(ini.value(QStringLiteral("A")).toInt(), 1);
+        // Nothing else is left in the folders.
+        EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("settings.ini"), QStringLiteral("targets")}));
+        EXPECT_EQ(QDir(folder.filePath(QStringLiteral("targets")))
+                      .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                  c.throughLink ? QStringList{QStringLiteral("settings.ini")} : QStringList());
+    }
+}
+
 // The window's two settings files, each through its own class: a content
 // that stores 7, and a store of another value.
 struct SettingsKind {
@@ -210,6 +259,104 @@ TEST_P(SettingsSwappedAfterCheck, TheCheckedFileIsRead)
     EXPECT_EQ(value.toString(), QStringLiteral("7"));
     EXPECT_TRUE(log.messages(log4cplus::WARN_LOG_LEVEL).isEmpty())
         << log.messages().join(QStringLiteral(" | ")).toStdString();
+}
+
+// The same swap during a store: the FIFO is neither waited on, written into
+// nor replaced, the checked file keeps its content, and the warning says
+// that a FIFO is there now.
+TEST_P(SettingsSwappedAfterCheck, StoreLeavesTheFifoAlone)
+{
+    const SettingsKind &kind = GetParam();
+    prepare(kind);
+    ASSERT_TRUE(write(kind.content));
+
+    LogCapture log(QStringLiteral("Rerozadoz"));
+    bool stored = true;
+    {
+        FifoAfterCheck swap(path);
+        FifoUnblocker unblocker(path, std::chrono::seconds(10));
+        stored = kind.store(path);
+        unblocker.dismiss();
+        EXPECT_TRUE(swap.happened()) << "the file was never checked";
+        EXPECT_FALSE(unblocker.fired()) << "the store waited on the FIFO put there after the check";
+    }
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(log.messages(log4cplus::WARN_LOG_LEVEL),
+              QStringList{QStringLiteral("CrossLineWidget: %1 is not a regular file; %2 is not stored")
+                              .arg(path, QLatin1String(kind.what))});
+    struct stat status;
+    EXPECT_TRUE(::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode))
+        << "the FIFO was replaced";
+    QFile checked(path + QStringLiteral(".checked"));
+    ASSERT_TRUE(checked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(checked.readAll(), kind.content);
+    // No new file is left behind beside them.
+    const QFileInfo place(path);
+    EXPECT_EQ(place.dir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{place.fileName(), place.fileName() + QStringLiteral(".checked")}));
+}
+
+// Another writer's store right after the check: the checked file moves to
+// "<name>.checked" and a new file with that writer's content takes its place.
+class OtherWriterAfterCheck
+{
+public:
+    static constexpr char content[] = "[OTHER]\nWRITER=2\n";
+
+    explicit OtherWriterAfterCheck(const QString &path)
+    {
+        target() = path;
+        CheckedFile::setCheckedHook(&store);
+    }
+    ~OtherWriterAfterCheck()
+    {
+        CheckedFile::setCheckedHook(nullptr);
+        target().clear();
+    }
+    OtherWriterAfterCheck(const OtherWriterAfterCheck &) = delete;
+    OtherWriterAfterCheck &operator=(const OtherWriterAfterCheck &) = delete;
+
+private:
+    static QString &target()
+    {
+        static QString path;
+        return path;
+    }
+    static void store(const QString &path)
+    {
+        if (path != target())
+            return;
+        target().clear();
+        QFile file(path);
+        if (QFile::rename(path, path + QStringLiteral(".checked")) && file.open(QIODevice::WriteOnly))
+            file.write(content);
+    }
+};
+
+// What the other writer stored stays whole, and the warning says why the
+// new value is not stored.
+TEST_P(SettingsSwappedAfterCheck, StoreLeavesAnotherWritersFileAlone)
+{
+    const SettingsKind &kind = GetParam();
+    prepare(kind);
+    ASSERT_TRUE(write(kind.content));
+
+    LogCapture log(QStringLiteral("Rerozadoz"));
+    bool stored = true;
+    {
+        OtherWriterAfterCheck otherWriter(path);
+        stored = kind.store(path);
+    }
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(log.messages(log4cplus::WARN_LOG_LEVEL),
+              QStringList{QStringLiteral("CrossLineWidget: %1 was replaced after it was read; %2 is not stored")
+                              .arg(path, QLatin1String(kind.what))});
+    for (const auto &file : {std::make_pair(path, QByteArray(OtherWriterAfterCheck::content)),
+                             std::make_pair(path + QStringLiteral(".checked"), kind.content)}) {
+        QFile read(file.first);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly)) << file.first.toStdString();
+        EXPECT_EQ(read.readAll(), file.second) << file.first.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsSwappedAfterCheck, ::testing::ValuesIn(settingsKinds),
