@@ -29,8 +29,8 @@ int main(int argc, char *argv[])
     registerAppResources();
     log4cplus::initialize();
 
-    // The log file goes where the task rows find their icon: the suite's
-    // temporary folder.
+    // The log file goes where the task rows find their icon: the user's
+    // private folder.
     QString noFolder;
     const QString logFile = TasksProgress::tempFilePath(defaultLogFilePath(), &noFolder);
     QString note = configureLogging(log4cplus::Logger::getDefaultHierarchy(),
