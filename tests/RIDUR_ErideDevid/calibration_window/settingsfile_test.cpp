@@ -298,40 +298,14 @@ TEST_P(SettingsSwappedAfterCheck, StoreLeavesTheFifoAlone)
 
 // Another writer's store right after the check: the checked file moves to
 // "<name>.checked" and a new file with that writer's content takes its place.
-class OtherWriterAfterCheck
+const char otherWritersContent[] = "[OTHER]\nWRITER=2\n";
+
+bool storeAsOtherWriter(const QString &path)
 {
-public:
-    static constexpr char content[] = "[OTHER]\nWRITER=2\n";
-
-    explicit OtherWriterAfterCheck(const QString &path)
-    {
-        target() = path;
-        CheckedFile::setCheckedHook(&store);
-    }
-    ~OtherWriterAfterCheck()
-    {
-        CheckedFile::setCheckedHook(nullptr);
-        target().clear();
-    }
-    OtherWriterAfterCheck(const OtherWriterAfterCheck &) = delete;
-    OtherWriterAfterCheck &operator=(const OtherWriterAfterCheck &) = delete;
-
-private:
-    static QString &target()
-    {
-        static QString path;
-        return path;
-    }
-    static void store(const QString &path)
-    {
-        if (path != target())
-            return;
-        target().clear();
-        QFile file(path);
-        if (QFile::rename(path, path + QStringLiteral(".checked")) && file.open(QIODevice::WriteOnly))
-            file.write(content);
-    }
-};
+    QFile file(path);
+    return QFile::rename(path, path + QStringLiteral(".checked")) && file.open(QIODevice::WriteOnly)
+        && file.write(otherWritersContent) == qint64(sizeof otherWritersContent - 1);
+}
 
 // What the other writer stored stays whole, and the warning says why the
 // new value is not stored.
@@ -344,14 +318,14 @@ TEST_P(SettingsSwappedAfterCheck, StoreLeavesAnotherWritersFileAlone)
     LogCapture log(QStringLiteral("Rerozadoz"));
     bool stored = true;
     {
-        OtherWriterAfterCheck otherWriter(path);
+        SwapAfterCheck otherWriter(path, &storeAsOtherWriter);
         stored = kind.store(path);
     }
     EXPECT_FALSE(stored);
     EXPECT_EQ(log.messages(log4cplus::WARN_LOG_LEVEL),
               QStringList{QStringLiteral("CrossLineWidget: %1 was replaced after it was read; %2 is not stored")
                               .arg(path, QLatin1String(kind.what))});
-    for (const auto &file : {std::make_pair(path, QByteArray(OtherWriterAfterCheck::content)),
+    for (const auto &file : {std::make_pair(path, QByteArray(otherWritersContent)),
                              std::make_pair(path + QStringLiteral(".checked"), kind.content)}) {
         QFile read(file.first);
         ASSERT_TRUE(read.open(QIODevice::ReadOnly)) << file.first.toStdString();
