@@ -108,14 +108,25 @@ CheckedFile::CheckedFile(const QString &path, qint64 maxBytes)
         return;
     }
 #ifdef Q_OS_UNIX
-    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status;
+    // A device is not even opened: opening some of them does something.
+    if (::stat(name.constData(), &status) != 0) {
         state = errno == ENOENT || errno == ENOTDIR ? Missing
             : errno == ELOOP                        ? NotARegularFile
                                                     : Unreadable;
         return;
     }
-    struct stat status;
+    if (!S_ISREG(status.st_mode)) {
+        state = NotARegularFile;
+        return;
+    }
+    // Without blocking: a FIFO may have taken the file's place since.
+    fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        state = errno == ENOENT || errno == ENOTDIR ? Missing : Unreadable;
+        return;
+    }
     if (::fstat(fd, &status) != 0)
         state = Unreadable;
     else if (!S_ISREG(status.st_mode))
@@ -135,7 +146,7 @@ CheckedFile::CheckedFile(const QString &path, qint64 maxBytes)
     auto *file = new QFile(path);
     if (!info.exists() && !info.isSymLink())
         state = Missing;
-    else if (info.isSymLink() || !info.isFile())
+    else if (!info.isFile())
         state = NotARegularFile;
     else if (info.size() > maxBytes)
         state = TooLarge;
@@ -197,7 +208,7 @@ bool CheckedFile::isStillAt(const QString &path) const
         return false;
 #ifdef Q_OS_UNIX
     struct stat there;
-    if (::lstat(QFile::encodeName(path).constData(), &there) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &there) != 0)
         return state == Missing && errno == ENOENT;
     struct stat checked;
     return state == Opened && ::fstat(fd, &checked) == 0 && S_ISREG(there.st_mode)
@@ -206,7 +217,7 @@ bool CheckedFile::isStillAt(const QString &path) const
     const QFileInfo info(path);
     if (state == Missing)
         return !info.exists() && !info.isSymLink();
-    return state == Opened && info.isFile() && !info.isSymLink();
+    return state == Opened && info.isFile();
 #endif
 }
 

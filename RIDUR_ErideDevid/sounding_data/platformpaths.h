@@ -28,10 +28,12 @@ QString installedProjFolder();
 // name holding a NUL character names no file.
 bool openRegularFile(QFile &file);
 
-// A file opened for reading once, by a name that is not itself a symbolic
-// link, without blocking, and checked on that descriptor: a regular file of
-// at most the given size. What is read is what was checked; whatever is put
-// at the name afterwards, a FIFO say, is never opened.
+// A file opened for reading once, through symbolic links, and checked on
+// that descriptor: a regular file of at most the given size. Anything else
+// (a FIFO, a device, a folder, or a link to one) is refused before it is
+// opened, and the open itself never blocks. What is read is what was
+// checked; whatever is put at the name afterwards, a FIFO say, is never
+// opened.
 class CheckedFile
 {
 public:
@@ -49,8 +51,8 @@ public:
     bool copyTo(QIODevice &device);
     // The open descriptor, closed with this object; -1 when not open.
     int descriptor() const { return fd; }
-    // Whether the path itself, not through a symbolic link, is still the
-    // file that was checked; for a missing one, whether nothing is there yet.
+    // Whether the path (through symbolic links) still leads to the file
+    // that was checked; for a missing one, whether nothing is there yet.
     // Found without opening anything.
     bool isStillAt(const QString &path) const;
 
