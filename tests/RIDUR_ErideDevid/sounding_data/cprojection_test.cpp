@@ -448,8 +448,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, ProjectionUnusableDatabase,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // What may be at the place of the default definition file. Nothing is
-// written there or where a link leads; a link is not read, one to a file
-// neither: only a regular file at the name itself is.
+// written there or where a link leads; a link to a regular file is read.
 struct DefaultPlace {
     const char *name;
     bool (*make)(const QString &path, const QString &scratch);
@@ -469,7 +468,7 @@ const DefaultPlace defaultPlaces[] = {
     {"LinkToMetres", [](const QString &path, const QString &scratch) {
          return writeFile(scratch + "/metres.txt", "<t>\nEPSG:4326\n+proj=merc +units=m +ellps=WGS84\n")
              && QFile::link(scratch + "/metres.txt", path);
-     }, 0, false},
+     }, 556597.45396637, false},
     {"Fifo", [](const QString &path, const QString &) { return specialfiles::makeFifo(path); }, 0, true},
 };
 
@@ -648,6 +647,28 @@ TEST_P(ProjectionDefinitionFile, GivesResultCode)
 
 INSTANTIATE_TEST_SUITE_P(Files, ProjectionDefinitionFile, ::testing::ValuesIn(definitionCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The definition file given as a symbolic link, as deployment tools put it
+// in place: what it leads to is read, here a definition in metres after the
+// default one in centimetres.
+TEST_F(ProjectionTest, DefinitionThroughLinksIsRead)
+{
+    const QByteArray metres = "<t>\nEPSG:4326\n+proj=merc +units=m +ellps=WGS84\n";
+    const QString target = QString::fromStdString(definition(metres, "metres.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    const QString linkToLink = dir.filePath(QStringLiteral("link-to-link.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("link.txt"), linkToLink)); // relative
+    for (const QString &path : {link, linkToLink}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_EQ(projection()->loadProjectionFile(definition(defaultLines, "default.txt")), 0);
+        EXPECT_EQ(projection()->loadProjectionFile(path.toStdString()), 0);
+        double northing = 0, easting = 0;
+        EXPECT_EQ(projection()->geographicToProjected(60, 5, &northing, &easting), 0);
+        EXPECT_NEAR(easting, 556597.45396637, 1e-5);
+        EXPECT_NEAR(northing, 8362698.54850075, 1e-5);
+    }
+}
 
 // A definition that gives no transformation is logged: the pair, the file
 // and PROJ's own words after it; one that gives one is not.

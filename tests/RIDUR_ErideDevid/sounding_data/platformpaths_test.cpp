@@ -54,12 +54,21 @@ TEST(ProjResourceFiles, PreferTheSuiteFolder)
     ASSERT_TRUE(QFile::copy(installed + QStringLiteral("/proj.db"),
                             suiteFolder + QStringLiteral("/proj.db")));
     EXPECT_EQ(ProjResourceFiles().folder(), suiteFolder);
+
+    // Put in place as a link, as deployment tools do.
+    ASSERT_TRUE(QFile::rename(suiteFolder + QStringLiteral("/proj.db"),
+                              suiteFolder + QStringLiteral("/proj.db.target")));
+    ASSERT_TRUE(QFile::link(suiteFolder + QStringLiteral("/proj.db.target"),
+                            suiteFolder + QStringLiteral("/proj.db")));
+    EXPECT_EQ(ProjResourceFiles().folder(), suiteFolder);
     QDir(suiteFolder).removeRecursively();
 }
 
 #ifdef Q_OS_UNIX
 // proj.db, or proj.ini beside a regular proj.db, as something other than a
-// regular file: PROJ would open it by name, so the suite folder is not used.
+// regular file (or a link to one): the suite folder is not used. A link to
+// nothing counts as a missing file: without proj.db the suite folder is not
+// used; without proj.ini it is, with the installed PROJ's proj.ini.
 struct ProjFolderCase {
     const char *file;
     bool withDatabase; // a regular proj.db beside it
@@ -91,9 +100,11 @@ TEST_P(ProjResourceFolderNotAFile, TheInstalledOneIsUsed)
         ASSERT_TRUE(database.open(QIODevice::WriteOnly));
     }
     const QString path = suiteFolder + QLatin1Char('/') + QLatin1String(c.file);
-    if (!std::get<1>(GetParam()).make(path, suiteFolder + QStringLiteral("/targets")))
+    const specialfiles::Kind &kind = std::get<1>(GetParam());
+    if (!kind.make(path, suiteFolder + QStringLiteral("/targets")))
         GTEST_SKIP() << "cannot make it here";
-    EXPECT_EQ(ProjResourceFiles().folder(), installed);
+    const bool missingIni = c.withDatabase && QByteArray(kind.name) == "LinkToNothing";
+    EXPECT_EQ(ProjResourceFiles().folder(), missingIni ? suiteFolder : installed);
 
     // Once that is a regular file, the suite folder is used.
     specialfiles::removeEntry(path);
@@ -171,9 +182,21 @@ TEST_F(ProjResourceName, OtherNamesAreLeftToProj)
                             suiteFolder + QStringLiteral("/link.gsb")));
     // Each would lead to a regular file but for the missing one.
     const std::string names[] = {"proj.db", "sub/inner.gsb", "../proj4/grid.gsb", "./grid.gsb",
-                                 absolute,  "link.gsb",      "missing.gsb",       ""};
+                                 absolute,  "missing.gsb",   ""};
     for (const std::string &name : names)
         EXPECT_EQ(files.openedName(name.c_str()), nullptr) << name;
+}
+
+// A grid put in place as a link to a regular file is served as the file.
+TEST_F(ProjResourceName, ALinkToAFileIsServedAsTheFile)
+{
+    ProjResourceFiles files;
+    ASSERT_TRUE(files.fromSuiteFolder());
+    ASSERT_TRUE(QFile::link(suiteFolder + QStringLiteral("/sub/inner.gsb"),
+                            suiteFolder + QStringLiteral("/link.gsb")));
+    const char *name = files.openedName("link.gsb");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(readName(name), gridBytes);
 }
 
 TEST_F(ProjResourceName, NoneWhenTheInstalledFilesServe)
