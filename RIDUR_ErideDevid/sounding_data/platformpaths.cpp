@@ -269,9 +269,48 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Copies the checked file's bytes to the descriptor; false with the cause
+// when not all of them got there. A write that fills the disk part way
+// is told as such (QFile tells only one that writes nothing).
+bool copyChecked(const CheckedFile &source, int to, QString *problem)
+{
+    char buffer[64 * 1024];
+    qint64 copied = 0;
+    for (;;) {
+        const ssize_t got = ::pread(source.descriptor(), buffer, sizeof buffer, off_t(copied));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *problem = QStringLiteral("the file cannot be read: ") + systemError(errno);
+            return false;
+        }
+        if (got == 0)
+            break;
+        copied += got;
+        // A file that grows after the check is not read past its size then.
+        if (copied > source.size())
+            break;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t step = ::write(to, buffer + put, std::size_t(got - put));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step < 0) {
+                *problem = systemError(errno);
+                return false;
+            }
+            put += step;
+        }
+    }
+    if (copied != source.size()) {
+        *problem = QStringLiteral("the file changed while it was copied");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-HeldCopy::HeldCopy(CheckedFile &source, const QString &folder, const QString &prefix)
+HeldCopy::HeldCopy(const CheckedFile &source, const QString &folder, const QString &prefix)
 {
     if (!source.isOpen()) {
         why = QStringLiteral("the file is not open");
@@ -299,15 +338,7 @@ HeldCopy::HeldCopy(CheckedFile &source, const QString &folder, const QString &pr
         why = QStringLiteral("each copy made was taken away at once");
         return;
     }
-    QFile copy;
-    const bool copied = copy.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                                  QFileDevice::DontCloseHandle)
-        && source.copyTo(copy);
-    if (!copied)
-        why = copy.error() != QFileDevice::NoError ? copy.errorString()
-                                                    : QStringLiteral("the file changed while it was copied");
-    copy.close();
-    if (!copied)
+    if (!copyChecked(source, fd, &why))
         remove();
 }
 

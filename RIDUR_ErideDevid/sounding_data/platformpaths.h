@@ -51,6 +51,8 @@ public:
     bool copyTo(QIODevice &device);
     // The open descriptor, closed with this object; -1 when not open.
     int descriptor() const { return fd; }
+    // The size the file had when checked.
+    qint64 size() const { return fileSize; }
     // Whether the path (through symbolic links) still leads to the file
     // that was checked; for a missing one, whether nothing is there yet.
     // Found without opening anything.
@@ -104,7 +106,7 @@ private:
 class HeldCopy
 {
 public:
-    HeldCopy(CheckedFile &source, const QString &folder, const QString &prefix);
+    HeldCopy(const CheckedFile &source, const QString &folder, const QString &prefix);
     ~HeldCopy();
 
     bool exists() const { return fd >= 0; }

@@ -463,6 +463,13 @@ bool remountReadOnly(const QString &folder)
     return ::mount("none", QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+// A tmpfs of 1 MiB at the folder, a little of it taken: the copy fills it in
+// the middle of a write, as it would fill a disk holding other files.
+bool mountFullTmpfs(const QString &folder)
+{
+    return mountTmpfs(folder, "1m") && writeFile(folder + "/other", QByteArray(5000, 'o'));
+}
+
 bool setTmpdir(const QString &folder)
 {
     qputenv("TMPDIR", QFile::encodeName(folder));
@@ -498,10 +505,10 @@ const CopyPlace copyPlaces[] = {
              && ::chmod(QFile::encodeName(suite), 0700) == 0 && ::chmod(QFile::encodeName(suite + "/qhvx"), 0700) == 0
              && remountReadOnly(root + "/cache");
      }, "proj.db cannot be copied into ", false},
-    {"PrivateFolderFull", [](const QString &root) { return ownMounts() && mountTmpfs(root + "/cache", "1m"); },
+    {"PrivateFolderFull", [](const QString &root) { return ownMounts() && mountFullTmpfs(root + "/cache"); },
      noSpace, false},
     {"PrivateFolderFullAndNoInstalledDatabase", [](const QString &root) {
-         return ownMounts() && mountTmpfs(root + "/cache", "1m") && hideInstalled(root);
+         return ownMounts() && mountFullTmpfs(root + "/cache") && hideInstalled(root);
      }, noSpace, true},
 };
 
