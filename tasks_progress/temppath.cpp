@@ -9,8 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 #endif
 
 namespace TasksProgress {
@@ -88,18 +92,74 @@ void makeFolders(const QByteArray &folder)
     }
 }
 
+// Runs a reentrant user or group database lookup with a buffer large enough
+// for the entry; true when the entry was found.
+template <typename Lookup>
+bool lookUp(Lookup lookup)
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        bool found = false;
+        const int error = lookup(buffer.data(), buffer.size(), &found);
+        if (error != ERANGE || buffer.size() >= (std::size_t(1) << 20))
+            return error == 0 && found;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Whether the group is the user's private group, as systems with
+// user-private groups make one for each user: the user's primary group,
+// named as the user, with no member listed but the user.
+bool isUsersPrivateGroup(gid_t group)
+{
+    struct passwd user;
+    QByteArray userName;
+    const bool userFound = lookUp([&](char *buffer, std::size_t size, bool *found) {
+        struct passwd *result = nullptr;
+        const int error = ::getpwuid_r(::geteuid(), &user, buffer, size, &result);
+        if (result) {
+            *found = true;
+            userName = result->pw_name;
+        }
+        return error;
+    });
+    if (!userFound || user.pw_gid != group)
+        return false;
+    bool privateGroup = false;
+    lookUp([&](char *buffer, std::size_t size, bool *found) {
+        struct group entry;
+        struct group *result = nullptr;
+        const int error = ::getgrgid_r(group, &entry, buffer, size, &result);
+        if (result) {
+            *found = true;
+            privateGroup = userName == result->gr_name;
+            for (char **member = result->gr_mem; privateGroup && member && *member; ++member)
+                privateGroup = userName == *member;
+        }
+        return error;
+    });
+    return privateGroup;
+}
+
 // Whether the folder open at fd is the cache home to use: one of the user's
 // or root's, in which others can neither add nor remove anything, or only
-// their own entries (sticky).
+// their own entries (sticky). One of the user's that its group may change is
+// used when that group is the user's private group (made so under umask 002).
 bool isSafeCacheHome(int fd, const QString &name, QString *problem)
 {
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode))
+    if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) {
         *problem = QStringLiteral("%1 is not a folder").arg(name);
-    else if (status.st_uid != ::geteuid() && status.st_uid != 0)
+        return false;
+    }
+    const bool sticky = (status.st_mode & S_ISVTX) != 0;
+    if (status.st_uid != ::geteuid() && status.st_uid != 0)
         *problem = QStringLiteral("%1 is neither the user's nor root's").arg(name);
-    else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0)
+    else if ((status.st_mode & S_IWOTH) != 0 && !sticky)
         *problem = QStringLiteral("others may change %1").arg(name);
+    else if ((status.st_mode & S_IWGRP) != 0 && !sticky
+             && (status.st_uid != ::geteuid() || !isUsersPrivateGroup(status.st_gid)))
+        *problem = QStringLiteral("others of its group may change %1").arg(name);
     return problem->isEmpty();
 }
 

@@ -21,7 +21,10 @@ namespace TasksProgress {
 // The cache home is made with mode 0700 when missing (with the folders above
 // it), and used only while it is a folder of the user's or root's that
 // others cannot change (not writable by them, or sticky, as a shared 1777
-// folder). "Quillmere Vadidaro" and "qhvx" are made in it with mode 0700
+// folder). A cache home of the user's own that its group may change (0775,
+// made under umask 002) is used when that group is the user's private
+// group: the user's primary group, named as the user, with no other member
+// listed. "Quillmere Vadidaro" and "qhvx" are made in it with mode 0700
 // when missing, and used only while each is a folder (not a symbolic link)
 // of the user's own; a wider mode is narrowed to 0700 before anything below
 // it is looked at. Checked on every call. Empty when no such folder can be

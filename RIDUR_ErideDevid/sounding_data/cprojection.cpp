@@ -67,6 +67,11 @@ CProjection *CProjection::instance()
     projection->resources = std::make_unique<ProjResourceFiles>();
     const ProjResourceFiles &resources = *projection->resources;
     const std::string folder = resources.folder().toStdString();
+    const std::string suiteNotUsed = resources.problem().toStdString();
+    if (!suiteNotUsed.empty())
+        LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CProjection: ")
+                                   << logText(suiteNotUsed) << LOG4CPLUS_TEXT("; the installed PROJ data in ")
+                                   << logText(folder) << LOG4CPLUS_TEXT(" serve"));
     LOG4CPLUS_DEBUG(logger, LOG4CPLUS_TEXT("CProjection: PROJ resource folder ") << logText(folder));
     {
         std::lock_guard<std::mutex> lock(projectionMutex);
@@ -91,7 +96,9 @@ CProjection *CProjection::instance()
         projection->resources->removeDatabaseCopy();
         if (!opened)
             LOG4CPLUS_ERROR(logger, LOG4CPLUS_TEXT("CProjection: no PROJ resource database in ")
-                                        << logText(folder) << logText(projection->projMessageText()));
+                                        << logText(folder) << logText(projection->projMessageText())
+                                        << logText(suiteNotUsed.empty() ? suiteNotUsed
+                                                                        : " (" + suiteNotUsed + ")"));
     }
     projection->initDefaultProjection();
     projectionInstance = projection;

@@ -10,7 +10,11 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -253,6 +257,138 @@ QString CheckedCopy::fileName() const
 {
     return copy ? copy->fileName() : QString();
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// The random part of a held copy's name, as mkostemp makes it.
+const char *const randomPart = "XXXXXX";
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Copies the checked file's bytes to the descriptor; false with the cause
+// when not all of them got there. A write that fills the disk part way
+// is told as such (QFile tells only one that writes nothing).
+bool copyChecked(const CheckedFile &source, int to, QString *problem)
+{
+    char buffer[64 * 1024];
+    qint64 copied = 0;
+    for (;;) {
+        const ssize_t got = ::pread(source.descriptor(), buffer, sizeof buffer, off_t(copied));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *problem = QStringLiteral("the file cannot be read: ") + systemError(errno);
+            return false;
+        }
+        if (got == 0)
+            break;
+        copied += got;
+        // A file that grows after the check is not read past its size then.
+        if (copied > source.size())
+            break;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t step = ::write(to, buffer + put, std::size_t(got - put));
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step < 0) {
+                *problem = systemError(errno);
+                return false;
+            }
+            put += step;
+        }
+    }
+    if (copied != source.size()) {
+        *problem = QStringLiteral("the file changed while it was copied");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+HeldCopy::HeldCopy(const CheckedFile &source, const QString &folder, const QString &prefix)
+{
+    if (!source.isOpen()) {
+        why = QStringLiteral("the file is not open");
+        return;
+    }
+    // A start that cleans up may take a copy just made for a leftover and
+    // remove it before it is locked: then no name leads to it any more, and
+    // another is made.
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        QByteArray pattern = QFile::encodeName(folder + QLatin1Char('/') + prefix) + randomPart;
+        const int made = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (made < 0) {
+            why = systemError(errno);
+            return;
+        }
+        struct stat status;
+        if (::flock(made, LOCK_EX | LOCK_NB) == 0 && ::fstat(made, &status) == 0 && status.st_nlink > 0) {
+            fd = made;
+            name = pattern;
+        } else {
+            ::close(made);
+        }
+    }
+    if (fd < 0) {
+        why = QStringLiteral("each copy made was taken away at once");
+        return;
+    }
+    if (!copyChecked(source, fd, &why))
+        remove();
+}
+
+HeldCopy::~HeldCopy()
+{
+    remove();
+}
+
+QString HeldCopy::fileName() const
+{
+    return fd >= 0 ? QFile::decodeName(name) : QString();
+}
+
+void HeldCopy::remove()
+{
+    if (fd < 0)
+        return;
+    // Still locked: no start that cleans up has it open to remove it.
+    ::unlink(name.constData());
+    ::close(fd);
+    fd = -1;
+}
+
+void HeldCopy::removeUnheldCopies(const QString &folder, const QString &prefix)
+{
+    DIR *entries = ::opendir(QFile::encodeName(folder).constData());
+    if (!entries)
+        return;
+    const int dir = ::dirfd(entries);
+    const QByteArray start = QFile::encodeName(prefix);
+    const std::size_t length = std::size_t(start.size()) + std::strlen(randomPart);
+    while (const struct dirent *entry = ::readdir(entries)) {
+        const char *name = entry->d_name;
+        if (std::strlen(name) != length || std::strncmp(name, start.constData(), std::size_t(start.size())) != 0)
+            continue;
+        // Read and write: a network file system locks exclusively only so.
+        const int copy = ::openat(dir, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (copy < 0)
+            continue;
+        struct stat held;
+        struct stat there;
+        if (::fstat(copy, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(copy, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, name, &there, AT_SYMLINK_NOFOLLOW) == 0
+            && there.st_dev == held.st_dev && there.st_ino == held.st_ino)
+            ::unlinkat(dir, name, 0);
+        ::close(copy);
+    }
+    ::closedir(entries);
+}
+#endif
 
 bool holdsOtherThanAFile(const QString &path)
 {

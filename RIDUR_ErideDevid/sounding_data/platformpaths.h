@@ -51,6 +51,8 @@ public:
     bool copyTo(QIODevice &device);
     // The open descriptor, closed with this object; -1 when not open.
     int descriptor() const { return fd; }
+    // The size the file had when checked.
+    qint64 size() const { return fileSize; }
     // Whether the path (through symbolic links) still leads to the file
     // that was checked; for a missing one, whether nothing is there yet.
     // Found without opening anything.
@@ -93,6 +95,40 @@ private:
     CheckedFile::Status state;
     QTemporaryFile *copy = nullptr;
 };
+
+#ifdef Q_OS_UNIX
+// A copy of a file read as a CheckedFile, for a library that reads only by
+// name, in a folder of the user's own: the prefix followed by six random
+// characters, mode 0600. It is locked (flock) from before it is written
+// until it is removed, with this object. A copy whose process ended without
+// removing it (killed, say) is locked by no one: removeUnheldCopies removes
+// it at the next start, and never one a live process holds.
+class HeldCopy
+{
+public:
+    HeldCopy(const CheckedFile &source, const QString &folder, const QString &prefix);
+    ~HeldCopy();
+
+    bool exists() const { return fd >= 0; }
+    // Empty when there is no copy.
+    QString fileName() const;
+    // When there is no copy, why, in one line.
+    QString problem() const { return why; }
+
+    // Removes the copies with the prefix in the folder that no process holds.
+    static void removeUnheldCopies(const QString &folder, const QString &prefix);
+
+    HeldCopy(const HeldCopy &) = delete;
+    HeldCopy &operator=(const HeldCopy &) = delete;
+
+private:
+    void remove();
+
+    int fd = -1;
+    QByteArray name;
+    QString why;
+};
+#endif
 
 // Whether something other than a regular file is at the path: a FIFO, a
 // device, a folder, or a symbolic link to one of them or to nothing. Found

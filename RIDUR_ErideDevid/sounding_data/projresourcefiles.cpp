@@ -1,6 +1,7 @@
 #include "projresourcefiles.h"
 
 #include "platformpaths.h"
+#include "temppath.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,23 @@ namespace {
 
 const char *const databaseResource = "proj.db";
 const char *const iniResource = "proj.ini";
+#if defined(Q_OS_UNIX)
+// The copies of the suite's proj.db in the user's private folder.
+const char *const databaseCopyPrefix = "proj.db.copy.";
+#endif
+
+// Why a suite file that is there is not used.
+QString whyNotRead(const QString &path, CheckedFile::Status status, qint64 maxBytes)
+{
+    switch (status) {
+    case CheckedFile::NotARegularFile:
+        return QStringLiteral("%1 is not a regular file").arg(path);
+    case CheckedFile::TooLarge:
+        return QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
+    default:
+        return QStringLiteral("%1 cannot be read").arg(path);
+    }
+}
 
 // A name of a file in the folder itself: not absolute, without a separator
 // (nor the ':' of a Windows drive) and without "..", which could lead out of
@@ -25,16 +43,46 @@ ProjResourceFiles::ProjResourceFiles()
     : suiteFolder(QDir(programDataFolder()).filePath(QStringLiteral("proj4")))
 {
     const QDir folder(suiteFolder);
-    auto ini = std::make_unique<CheckedFile>(folder.filePath(QLatin1String(iniResource)),
-                                             maxSettingsFileBytes);
-    if (!ini->isOpen() && ini->status() != CheckedFile::Missing)
+#if defined(Q_OS_UNIX)
+    QString noCopyFolder;
+    const QString copyFolder = TasksProgress::privateTempFolder(&noCopyFolder);
+    if (!copyFolder.isEmpty())
+        HeldCopy::removeUnheldCopies(copyFolder, QLatin1String(databaseCopyPrefix));
+#endif
+    const QString databasePath = folder.filePath(QLatin1String(databaseResource));
+    CheckedFile database(databasePath, maxProjDatabaseBytes);
+    // Without it the installed files serve, as they are meant to.
+    if (database.status() == CheckedFile::Missing)
         return;
-    auto database = std::make_unique<CheckedCopy>(folder.filePath(QLatin1String(databaseResource)),
-                                                  maxProjDatabaseBytes);
-    if (database->status() != CheckedFile::Opened)
+    const QString iniPath = folder.filePath(QLatin1String(iniResource));
+    auto ini = std::make_unique<CheckedFile>(iniPath, maxSettingsFileBytes);
+    if (!database.isOpen()) {
+        notUsed = whyNotRead(databasePath, database.status(), maxProjDatabaseBytes);
         return;
+    }
+    if (!ini->isOpen() && ini->status() != CheckedFile::Missing) {
+        notUsed = whyNotRead(iniPath, ini->status(), maxSettingsFileBytes);
+        return;
+    }
+#if defined(Q_OS_UNIX)
+    if (copyFolder.isEmpty()) {
+        notUsed = QStringLiteral("%1 cannot be copied: no private folder: %2").arg(databasePath, noCopyFolder);
+        return;
+    }
+    auto copy = std::make_unique<HeldCopy>(database, copyFolder, QLatin1String(databaseCopyPrefix));
+    if (!copy->exists()) {
+        notUsed = QStringLiteral("%1 cannot be copied into %2: %3").arg(databasePath, copyFolder, copy->problem());
+        return;
+    }
+#else
+    auto copy = std::make_unique<CheckedCopy>(databasePath, maxProjDatabaseBytes);
+    if (copy->status() != CheckedFile::Opened) {
+        notUsed = QStringLiteral("%1 cannot be copied into the temporary folder").arg(databasePath);
+        return;
+    }
+#endif
     suite = true;
-    databaseCopy = std::move(database);
+    databaseCopy = std::move(copy);
     if (ini->isOpen())
         keep(iniResource, std::move(ini));
 }

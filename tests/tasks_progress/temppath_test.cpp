@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -23,6 +27,34 @@ mode_t modeOf(const QString &path)
 {
     struct stat status;
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The user's private group, when the user has one: the primary group, named
+// as the user, listing no other member (as root's "root" group). Else -1.
+long usersPrivateGroup()
+{
+    const struct passwd *user = ::getpwuid(::geteuid());
+    if (!user)
+        return -1;
+    const QByteArray name = user->pw_name;
+    const gid_t primary = user->pw_gid;
+    const struct group *entry = ::getgrgid(primary);
+    if (!entry || name != entry->gr_name)
+        return -1;
+    for (char **member = entry->gr_mem; member && *member; ++member) {
+        if (name != *member)
+            return -1;
+    }
+    return long(primary);
+}
+
+// The groups the process is in besides its own.
+std::vector<gid_t> supplementaryGroups()
+{
+    std::vector<gid_t> groups(std::size_t(qMax(0, ::getgroups(0, nullptr))));
+    const int count = groups.empty() ? 0 : ::getgroups(int(groups.size()), groups.data());
+    groups.resize(std::size_t(qMax(0, count)));
+    return groups;
 }
 
 // The folder of the suite's temporary files, in the test's own folder.
@@ -141,7 +173,8 @@ TEST_F(PrivateTempFolder, LiesInTheUsersCacheHomeWhateverTmpdirSays)
 
 // What is found on the way to the folder. The cache home is used when it is
 // the user's or root's and others cannot change it (a shared 1777 one
-// included); each folder below it when it is the user's own, its mode
+// included), or it is the user's and only the user's private group may (0775
+// under umask 002, where it once gave no log); each folder below it when it is the user's own, its mode
 // narrowed to 0700. Anything else gives no folder, and no file path, and is
 // left as it was, nothing made in it: the folder was once made and logged
 // into inside "Quillmere Vadidaro" of another user, mode 0777, who could read
@@ -162,6 +195,16 @@ TEST_F(PrivateTempFolder, IsTakenOnlyWhenItIsTheUsersOwnFolder)
     const auto giveAway = [](const QString &entry) {
         return ::chown(QFile::encodeName(entry), 65534, 65534) == 0;
     };
+    // Another group than the user's, "nogroup" or any the user is in: only
+    // a user who may give files away, or who is in more groups, can.
+    const auto setGroup = [](const QString &entry, gid_t group) {
+        return ::chown(QFile::encodeName(entry), uid_t(-1), group) == 0;
+    };
+    gid_t sharedGroup = 65534;
+    for (gid_t group : supplementaryGroups()) {
+        if (long(group) != usersPrivateGroup())
+            sharedGroup = group;
+    }
 
     const struct {
         const char *name;
@@ -190,6 +233,22 @@ TEST_F(PrivateTempFolder, IsTakenOnlyWhenItIsTheUsersOwnFolder)
          }, true, false},
         {"SuiteFolderLink", [&] { return QDir().mkpath(elsewhere) && QDir().mkpath(cache)
                                              && QFile::link(elsewhere, suiteFolder); }, false, false},
+        // Made under umask 002 on a system with user-private groups.
+        {"CacheHomeOfThePrivateGroup", [&] {
+             return usersPrivateGroup() >= 0 && QDir().mkpath(cache)
+                 && setGroup(cache, gid_t(usersPrivateGroup())) && setMode(cache, 0775);
+         }, true, true},
+        {"CacheHomeOfASharedGroup", [&] {
+             return QDir().mkpath(cache) && setGroup(cache, sharedGroup) && setMode(cache, 0775);
+         }, true, false},
+        {"CacheHomeOfThePrivateGroupOpenToOthers", [&] {
+             return usersPrivateGroup() >= 0 && QDir().mkpath(cache)
+                 && setGroup(cache, gid_t(usersPrivateGroup())) && setMode(cache, 0777);
+         }, true, false},
+        {"CacheHomeOfThePrivateGroupSomebodyElses", [&] {
+             return usersPrivateGroup() >= 0 && QDir().mkpath(cache) && setMode(cache, 0775)
+                 && ::chown(QFile::encodeName(cache), 65534, gid_t(usersPrivateGroup())) == 0;
+         }, true, false},
         {"CacheHomeOpenToOthers", [&] { return QDir().mkpath(cache) && setMode(cache, 0777); }, false, false},
         {"CacheHomeSomebodyElses", [&] { return QDir().mkpath(cache) && setMode(cache, 01777) && giveAway(cache); },
          true, false},

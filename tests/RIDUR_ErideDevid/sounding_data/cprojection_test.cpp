@@ -15,6 +15,12 @@
 #ifdef Q_OS_UNIX
 #include "fifo_after_check.h"
 #include "non_regular_files.h"
+#include "temppath.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #endif
 
 #include <atomic>
@@ -22,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <thread>
 
@@ -190,6 +197,7 @@ bool noErrorLogged(const LogCapture &log)
 
 struct PlantedResource {
     const char *name;
+    const char *notAFile; // the file the warning names
     // Into the suite's proj4 folder, with the installed PROJ's folder at hand.
     bool (*plant)(const QString &folder, const QString &installed);
 };
@@ -200,11 +208,11 @@ void PrintTo(const PlantedResource &p, std::ostream *os)
 }
 
 const PlantedResource unusableFolders[] = {
-    {"DatabaseFifo",
+    {"DatabaseFifo", "proj.db",
      [](const QString &folder, const QString &) { return specialfiles::makeFifo(folder + "/proj.db"); }},
-    {"DatabaseFolder",
+    {"DatabaseFolder", "proj.db",
      [](const QString &folder, const QString &) { return QDir().mkpath(folder + "/proj.db"); }},
-    {"IniFifo", [](const QString &folder, const QString &installed) {
+    {"IniFifo", "proj.ini", [](const QString &folder, const QString &installed) {
          return QFile::copy(installed + "/proj.db", folder + "/proj.db")
              && specialfiles::makeFifo(folder + "/proj.ini");
      }},
@@ -213,7 +221,8 @@ const PlantedResource unusableFolders[] = {
 class ProjectionResourceFolder : public ProjectionTest,
                                  public ::testing::WithParamInterface<PlantedResource> {};
 
-// The suite's folder is passed over: PROJ's own resources serve, at once.
+// The suite's folder is passed over: PROJ's own resources serve, at once,
+// and a warning says why.
 TEST_P(ProjectionResourceFolder, NotAFileThereIsPassedOver)
 {
     const PlantedResource planted = GetParam();
@@ -230,7 +239,14 @@ TEST_P(ProjectionResourceFolder, NotAFileThereIsPassedOver)
         iniUnblocker.dismiss();
         if (databaseUnblocker.fired() || iniUnblocker.fired())
             fprintf(stderr, "PROJ waited on a FIFO\n");
-        return converts && noErrorLogged(log) && !databaseUnblocker.fired() && !iniUnblocker.fired();
+        const QStringList warnings = log.messages(log4cplus::WARN_LOG_LEVEL);
+        const QStringList expected{QStringLiteral("CProjection: %1/%2 is not a regular file; the installed "
+                                                  "PROJ data in %3 serve")
+                                       .arg(folder, QLatin1String(planted.notAFile), installed)};
+        if (warnings != expected)
+            fprintf(stderr, "warnings: %s\n", qPrintable(warnings.join(QStringLiteral(" | "))));
+        return converts && noErrorLogged(log) && warnings == expected && !databaseUnblocker.fired()
+            && !iniUnblocker.fired();
     });
 }
 
@@ -407,6 +423,163 @@ TEST_P(ProjectionSuiteGrid, IsUsed)
 INSTANTIATE_TEST_SUITE_P(Grids, ProjectionSuiteGrid, ::testing::ValuesIn(suiteGrids),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Where the copy of the suite's proj.db goes, and what becomes of the
+// program when it cannot be made there. The copy goes into the user's
+// private folder, so an unusable TMPDIR (missing, a file, read-only, full)
+// costs nothing: the suite's proj.db serves. Once it went into TMPDIR, and
+// each of these silently dropped the suite's proj.db. Where the private
+// folder cannot take it, one warning names the file and the cause, and the
+// installed PROJ data serve; when they lack proj.db as well, the error says
+// why the suite's was not used. Mounts are made in a mount namespace of the
+// test's child process alone.
+struct CopyPlace {
+    const char *name;
+    // In the child, with the sandbox's root; false: not possible here.
+    bool (*prepare)(const QString &root);
+    const char *told; // in the one warning; nullptr: the suite's proj.db serves
+    bool installedHidden;
+};
+
+void PrintTo(const CopyPlace &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Mounts made from here on are this process's alone.
+bool ownMounts()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool mountTmpfs(const QString &folder, const char *size)
+{
+    return QDir().mkpath(folder)
+        && ::mount("none", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                   (QByteArray("mode=0700,size=") + size).constData()) == 0;
+}
+
+bool remountReadOnly(const QString &folder)
+{
+    return ::mount("none", QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// A tmpfs of 1 MiB at the folder, a little of it taken: the copy fills it in
+// the middle of a write, as it would fill a disk holding other files.
+bool mountFullTmpfs(const QString &folder)
+{
+    return mountTmpfs(folder, "1m") && writeFile(folder + "/other", QByteArray(5000, 'o'));
+}
+
+bool setTmpdir(const QString &folder)
+{
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    return true;
+}
+
+// The installed PROJ's data folder, empty to this process.
+bool hideInstalled(const QString &root)
+{
+    return QDir().mkpath(root + "/empty")
+        && ::mount(QFile::encodeName(root + "/empty").constData(),
+                   QFile::encodeName(installedProjFolder()).constData(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+const char *const noSpace = "No space left on device";
+
+const CopyPlace copyPlaces[] = {
+    {"TmpdirMissing", [](const QString &root) { return setTmpdir(root + "/no-such-folder"); }, nullptr, false},
+    {"TmpdirAFile", [](const QString &root) {
+         return writeFile(root + "/a-file", "x") && setTmpdir(root + "/a-file");
+     }, nullptr, false},
+    {"TmpdirReadOnly", [](const QString &root) {
+         return ownMounts() && mountTmpfs(root + "/tmp", "1m") && remountReadOnly(root + "/tmp");
+     }, nullptr, false},
+    {"TmpdirFull", [](const QString &root) { return ownMounts() && mountTmpfs(root + "/tmp", "64k"); },
+     nullptr, false},
+    {"NoPrivateFolder", [](const QString &root) {
+         return QDir().mkpath(root + "/cache") && ::chmod(QFile::encodeName(root + "/cache"), 0777) == 0;
+     }, "proj.db cannot be copied: no private folder: others may change ", false},
+    {"PrivateFolderReadOnly", [](const QString &root) {
+         const QString suite = root + "/cache/Quillmere Vadidaro";
+         return ownMounts() && mountTmpfs(root + "/cache", "1m") && QDir().mkpath(suite + "/qhvx")
+             && ::chmod(QFile::encodeName(suite), 0700) == 0 && ::chmod(QFile::encodeName(suite + "/qhvx"), 0700) == 0
+             && remountReadOnly(root + "/cache");
+     }, "proj.db cannot be copied into ", false},
+    {"PrivateFolderFull", [](const QString &root) { return ownMounts() && mountFullTmpfs(root + "/cache"); },
+     noSpace, false},
+    {"PrivateFolderFullAndNoInstalledDatabase", [](const QString &root) {
+         return ownMounts() && mountFullTmpfs(root + "/cache") && hideInstalled(root);
+     }, noSpace, true},
+};
+
+class ProjectionDatabaseCopy : public ProjectionTest, public ::testing::WithParamInterface<CopyPlace> {};
+
+// In the child: 0 when the service starts as the case expects, 77 when the
+// case cannot be made here.
+int startsAsExpected(const CopyPlace &place)
+{
+    const QString root = qEnvironmentVariable("RIDUR_TEST_SANDBOX");
+    const QString folder = suiteProjFolder();
+    if (!QDir().mkpath(folder) || !QFile::copy(installedProjFolder() + "/proj.db", folder + "/proj.db"))
+        return 1;
+    if (!place.prepare(root)) {
+        fprintf(stderr, "cannot make the case here: %s\n", std::strerror(errno));
+        return 77;
+    }
+    LogCapture log(QStringLiteral("CrossLineData"));
+    CProjection::instance();
+    const bool converts = place.installedHidden || convertsWithTheDefault();
+    const QString served = QStringLiteral("CProjection: PROJ resource folder %1")
+                               .arg(place.told ? installedProjFolder() : folder);
+    const bool servedRight = log.contains(log4cplus::DEBUG_LOG_LEVEL, served);
+    const QStringList warnings = log.messages(log4cplus::WARN_LOG_LEVEL);
+    const QStringList errors = log.messages(log4cplus::ERROR_LOG_LEVEL);
+    bool toldRight = warnings.isEmpty();
+    if (place.told) {
+        // The file, the cause, and what serves instead.
+        const QString line = warnings.value(0);
+        toldRight = warnings.size() == 1 && line.startsWith("CProjection: " + folder + "/proj.db ")
+            && line.contains(QLatin1String(place.told))
+            && line.endsWith("; the installed PROJ data in " + installedProjFolder() + " serve");
+    }
+    // Without the installed proj.db the first error tells why the suite's was
+    // not used; "EPSG:4326" of the default definition is not found then.
+    const bool errorsRight = place.installedHidden
+        ? !errors.isEmpty()
+            && errors[0].startsWith("CProjection: no PROJ resource database in " + installedProjFolder())
+            && errors[0].contains(folder + "/proj.db cannot be copied into ")
+            && errors[0].contains(QLatin1String(noSpace))
+        : errors.isEmpty();
+    // Nothing left in the private folder.
+    const QString copies = TasksProgress::privateTempFolder();
+    const QStringList left = copies.isEmpty()
+        ? QStringList()
+        : QDir(copies).entryList({QStringLiteral("proj.db*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    const bool ok = converts && servedRight && toldRight && errorsRight && left.isEmpty();
+    if (!ok)
+        fprintf(stderr, "converts %d, served right %d, left %s, logged: %s\n", converts, servedRight,
+                qPrintable(left.join(' ')), qPrintable(log.messages().join(QStringLiteral(" | "))));
+    return ok ? 0 : 1;
+}
+
+TEST_P(ProjectionDatabaseCopy, ThePlaceDecidesAndTells)
+{
+    const CopyPlace place = GetParam();
+    static int childStatus = 0;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(startsAsExpected(place)),
+                [](int status) {
+                    childStatus = status;
+                    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 77);
+                },
+                "");
+    if (WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 77)
+        GTEST_SKIP() << "the case needs a mount namespace of the test's own, which this system does not give";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ProjectionDatabaseCopy, ::testing::ValuesIn(copyPlaces),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A regular proj.db that PROJ cannot use: the log tells why, and the
 // installed PROJ's database serves instead.
 struct DatabaseContent {
@@ -448,8 +621,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, ProjectionUnusableDatabase,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // What may be at the place of the default definition file. Nothing is
-// written there or where a link leads; a link is not read, one to a file
-// neither: only a regular file at the name itself is.
+// written there or where a link leads; a link to a regular file is read.
 struct DefaultPlace {
     const char *name;
     bool (*make)(const QString &path, const QString &scratch);
@@ -469,7 +641,7 @@ const DefaultPlace defaultPlaces[] = {
     {"LinkToMetres", [](const QString &path, const QString &scratch) {
          return writeFile(scratch + "/metres.txt", "<t>\nEPSG:4326\n+proj=merc +units=m +ellps=WGS84\n")
              && QFile::link(scratch + "/metres.txt", path);
-     }, 0, false},
+     }, 556597.45396637, false},
     {"Fifo", [](const QString &path, const QString &) { return specialfiles::makeFifo(path); }, 0, true},
 };
 
@@ -648,6 +820,28 @@ TEST_P(ProjectionDefinitionFile, GivesResultCode)
 
 INSTANTIATE_TEST_SUITE_P(Files, ProjectionDefinitionFile, ::testing::ValuesIn(definitionCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The definition file given as a symbolic link, as deployment tools put it
+// in place: what it leads to is read, here a definition in metres after the
+// default one in centimetres.
+TEST_F(ProjectionTest, DefinitionThroughLinksIsRead)
+{
+    const QByteArray metres = "<t>\nEPSG:4326\n+proj=merc +units=m +ellps=WGS84\n";
+    const QString target = QString::fromStdString(definition(metres, "metres.txt"));
+    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    const QString linkToLink = dir.filePath(QStringLiteral("link-to-link.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(QFile::link(QStringLiteral("link.txt"), linkToLink)); // relative
+    for (const QString &path : {link, linkToLink}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_EQ(projection()->loadProjectionFile(definition(defaultLines, "default.txt")), 0);
+        EXPECT_EQ(projection()->loadProjectionFile(path.toStdString()), 0);
+        double northing = 0, easting = 0;
+        EXPECT_EQ(projection()->geographicToProjected(60, 5, &northing, &easting), 0);
+        EXPECT_NEAR(easting, 556597.45396637, 1e-5);
+        EXPECT_NEAR(northing, 8362698.54850075, 1e-5);
+    }
+}
 
 // A definition that gives no transformation is logged: the pair, the file
 // and PROJ's own words after it; one that gives one is not.

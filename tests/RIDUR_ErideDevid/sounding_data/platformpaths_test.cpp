@@ -1,10 +1,14 @@
 #include "platformpaths.h"
 #include "projresourcefiles.h"
 #include "scoped_env.h"
+#include "temppath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -15,6 +19,7 @@
 #endif
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <tuple>
 
@@ -54,12 +59,21 @@ TEST(ProjResourceFiles, PreferTheSuiteFolder)
     ASSERT_TRUE(QFile::copy(installed + QStringLiteral("/proj.db"),
                             suiteFolder + QStringLiteral("/proj.db")));
     EXPECT_EQ(ProjResourceFiles().folder(), suiteFolder);
+
+    // Put in place as a link, as deployment tools do.
+    ASSERT_TRUE(QFile::rename(suiteFolder + QStringLiteral("/proj.db"),
+                              suiteFolder + QStringLiteral("/proj.db.target")));
+    ASSERT_TRUE(QFile::link(suiteFolder + QStringLiteral("/proj.db.target"),
+                            suiteFolder + QStringLiteral("/proj.db")));
+    EXPECT_EQ(ProjResourceFiles().folder(), suiteFolder);
     QDir(suiteFolder).removeRecursively();
 }
 
 #ifdef Q_OS_UNIX
 // proj.db, or proj.ini beside a regular proj.db, as something other than a
-// regular file: PROJ would open it by name, so the suite folder is not used.
+// regular file (or a link to one): the suite folder is not used. A link to
+// nothing counts as a missing file: without proj.db the suite folder is not
+// used; without proj.ini it is, with the installed PROJ's proj.ini.
 struct ProjFolderCase {
     const char *file;
     bool withDatabase; // a regular proj.db beside it
@@ -91,9 +105,11 @@ TEST_P(ProjResourceFolderNotAFile, TheInstalledOneIsUsed)
         ASSERT_TRUE(database.open(QIODevice::WriteOnly));
     }
     const QString path = suiteFolder + QLatin1Char('/') + QLatin1String(c.file);
-    if (!std::get<1>(GetParam()).make(path, suiteFolder + QStringLiteral("/targets")))
+    const specialfiles::Kind &kind = std::get<1>(GetParam());
+    if (!kind.make(path, suiteFolder + QStringLiteral("/targets")))
         GTEST_SKIP() << "cannot make it here";
-    EXPECT_EQ(ProjResourceFiles().folder(), installed);
+    const bool missingIni = c.withDatabase && QByteArray(kind.name) == "LinkToNothing";
+    EXPECT_EQ(ProjResourceFiles().folder(), missingIni ? suiteFolder : installed);
 
     // Once that is a regular file, the suite folder is used.
     specialfiles::removeEntry(path);
@@ -171,9 +187,21 @@ TEST_F(ProjResourceName, OtherNamesAreLeftToProj)
                             suiteFolder + QStringLiteral("/link.gsb")));
     // Each would lead to a regular file but for the missing one.
     const std::string names[] = {"proj.db", "sub/inner.gsb", "../proj4/grid.gsb", "./grid.gsb",
-                                 absolute,  "link.gsb",      "missing.gsb",       ""};
+                                 absolute,  "missing.gsb",   ""};
     for (const std::string &name : names)
         EXPECT_EQ(files.openedName(name.c_str()), nullptr) << name;
+}
+
+// A grid put in place as a link to a regular file is served as the file.
+TEST_F(ProjResourceName, ALinkToAFileIsServedAsTheFile)
+{
+    ProjResourceFiles files;
+    ASSERT_TRUE(files.fromSuiteFolder());
+    ASSERT_TRUE(QFile::link(suiteFolder + QStringLiteral("/sub/inner.gsb"),
+                            suiteFolder + QStringLiteral("/link.gsb")));
+    const char *name = files.openedName("link.gsb");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(readName(name), gridBytes);
 }
 
 TEST_F(ProjResourceName, NoneWhenTheInstalledFilesServe)
@@ -204,6 +232,121 @@ TEST_P(ProjResourceNameNotAFile, IsLeftToProj)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProjResourceNameNotAFile, ::testing::ValuesIn(specialfiles::notAFile),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The copies of the suite's proj.db that processes make in the user's
+// private folder while they start. One whose process was killed is locked by
+// no one and is removed at the next start; one a live process holds (a
+// second window starting at the same moment) is kept. Once, 30 starts killed
+// in their first 120 ms left 4 copies of about 8 MB each behind for good.
+// The processes are this test program run again, as a holder of a copy.
+const char *const holderVariable = "RIDUR_TEST_HOLD_PROJ_DB_COPY";
+
+class ProjDatabaseCopies : public ::testing::Test
+{
+protected:
+    // The holder uses what the test made.
+    const bool holding = qEnvironmentVariableIsSet(holderVariable);
+
+    void SetUp() override
+    {
+        if (holding)
+            return;
+        QDir(suiteFolder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(suiteFolder));
+        ASSERT_TRUE(QFile::copy(installedProjFolder() + QStringLiteral("/proj.db"),
+                                suiteFolder + QStringLiteral("/proj.db")));
+        ASSERT_FALSE(copyFolder.isEmpty());
+    }
+    void TearDown() override
+    {
+        if (!holding)
+            QDir(suiteFolder).removeRecursively();
+    }
+
+    // A holder of a copy, run until its input ends or it is killed; the
+    // name of its copy, empty when it told none.
+    QString startHolder(QProcess &holder)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("RIDUR_TEST_KEEP_ENV"), QStringLiteral("1"));
+        environment.insert(QLatin1String(holderVariable), QStringLiteral("1"));
+        holder.setProcessEnvironment(environment);
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=ProjDatabaseCopies.OnlyThoseNoLiveProcessHoldsAreRemoved")});
+        const QByteArray told = "held copy: ";
+        QByteArray output;
+        while (holder.waitForReadyRead(30000)) {
+            output += holder.readAll();
+            const int at = output.indexOf(told);
+            const int end = output.indexOf('\n', at);
+            if (at >= 0 && end > at)
+                return QFile::decodeName(output.mid(at + told.size(), end - at - told.size()));
+        }
+        ADD_FAILURE() << "the holder told no copy: " << output.toStdString();
+        return QString();
+    }
+
+    QStringList copies() const
+    {
+        QStringList names;
+        for (const QString &name : QDir(copyFolder).entryList({QStringLiteral("proj.db*")},
+                                                              QDir::AllEntries | QDir::Hidden | QDir::System))
+            names << QDir(copyFolder).filePath(name);
+        names.sort();
+        return names;
+    }
+
+    const QString suiteFolder = programDataFolder() + QStringLiteral("proj4");
+    const QString copyFolder = TasksProgress::privateTempFolder();
+};
+
+TEST_F(ProjDatabaseCopies, OnlyThoseNoLiveProcessHoldsAreRemoved)
+{
+    if (holding) {
+        const ProjResourceFiles files;
+        std::printf("held copy: %s\n", files.databaseName().c_str());
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return;
+    }
+    QProcess killed;
+    const QString leftover = startHolder(killed);
+    ASSERT_FALSE(leftover.isEmpty());
+    killed.kill(); // SIGKILL: nothing is removed
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    ASSERT_TRUE(QFileInfo(leftover).isFile());
+
+    // The next start, in another process that lives on.
+    QProcess live;
+    const QString held = startHolder(live);
+    ASSERT_FALSE(held.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << "the killed process's copy is left";
+    EXPECT_EQ(copies().join(' ').toStdString(), held.toStdString());
+
+    {
+        // One more, while the other one holds its copy.
+        const ProjResourceFiles files;
+        ASSERT_TRUE(files.fromSuiteFolder());
+        const QString own = QFile::decodeName(files.databaseName().c_str());
+        EXPECT_TRUE(QFileInfo(held).isFile()) << "the live process's copy was removed";
+        QStringList expected{held, own};
+        expected.sort();
+        EXPECT_EQ(copies().join(' ').toStdString(), expected.join(' ').toStdString());
+        // Its copy is the suite's proj.db.
+        QFile copy(own);
+        QFile database(suiteFolder + QStringLiteral("/proj.db"));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(copy.readAll() == database.readAll());
+    }
+    EXPECT_EQ(copies().join(' ').toStdString(), held.toStdString());
+    live.closeWriteChannel();
+    ASSERT_TRUE(live.waitForFinished(30000));
+    EXPECT_EQ(live.exitCode(), 0);
+    EXPECT_EQ(copies().join(' ').toStdString(), "");
+}
 
 // A new file is made only where nothing is; whatever is there stays as it
 // is, a link leading to nothing too.
