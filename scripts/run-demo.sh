@@ -22,8 +22,10 @@ printf '[RUNTIME]\nCORR_WIDTH=20\n' > "$SUITE/gui.ini"
 printf '<RUZ_Edudorivud>\nEPSG:4326\n+proj=merc +units=cm +ellps=WGS84\n' > "$DEMO/projection.txt"
 
 # Three 600 m lines crossing at 60 N 5 E over a sloping seafloor with a mound.
+# The attitude sensor is mounted with 2 degrees of roll, but the raw files'
+# installation says 0, so the lines disagree until Attitude 1 Roll is set to 2.
 "$BUILD/tools/nexra_survey/nexra_survey" --out "$DEMO/survey" --beams 128 \
-  --slope-east 0.01 --feature 0,0,60,6
+  --slope-east 0.01 --feature 0,0,60,6 --roll 2 --installation 0,0,0
 LINES=()
 for f in "$DEMO"/survey/*.nexra; do LINES+=(--line "$f"); done
 
