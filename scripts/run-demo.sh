@@ -9,10 +9,11 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 PYTHON=/usr/bin/python3   # Debian's, with python3-websockets
 BUILD=${RIDUR_BUILD_ROOT:-$ROOT/build}/plain
+JOBS=${JOBS:-$(nproc)}   # build jobs in parallel
 
 MDI_DIR=$(bash scripts/setup.sh | tail -n 1)
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DMDI_DIR="$MDI_DIR" >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target RIDUR_ErideDevid nexra_survey
+cmake --build "$BUILD" -j "$JOBS" --target RIDUR_ErideDevid nexra_survey
 
 DEMO=$(mktemp -d "${TMPDIR:-/tmp}/calibration-demo.XXXXXX")
 SUITE="$DEMO/ProgramData/Quillmere Vadidaro/qhvx"
@@ -22,8 +23,10 @@ printf '[RUNTIME]\nCORR_WIDTH=20\n' > "$SUITE/gui.ini"
 printf '<RUZ_Edudorivud>\nEPSG:4326\n+proj=merc +units=cm +ellps=WGS84\n' > "$DEMO/projection.txt"
 
 # Three 600 m lines crossing at 60 N 5 E over a sloping seafloor with a mound.
+# The attitude sensor is mounted with 2 degrees of roll, but the raw files'
+# installation says 0, so the lines disagree until Attitude 1 Roll is set to 2.
 "$BUILD/tools/nexra_survey/nexra_survey" --out "$DEMO/survey" --beams 128 \
-  --slope-east 0.01 --feature 0,0,60,6
+  --slope-east 0.01 --feature 0,0,60,6 --roll 2 --installation 0,0,0
 LINES=()
 for f in "$DEMO"/survey/*.nexra; do LINES+=(--line "$f"); done
 
@@ -35,7 +38,7 @@ HEADLESS=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   HEADLESS=1
   # No display: Xvfb, with the end-to-end tests' probe to take the screenshot.
-  cmake --build "$BUILD" --target e2e_probe >/dev/null
+  cmake --build "$BUILD" -j "$JOBS" --target e2e_probe >/dev/null
   export LD_PRELOAD="$BUILD/tests/e2e/libe2e_probe.so" RIDUR_E2E_PROBE_FILE="$DEMO/probe.port"
   xvfb-run -a -s "-screen 0 1920x1200x24" env QT_QPA_PLATFORM=xcb "${PROGRAM[@]}" 2>"$DEMO/stderr.txt" &
 else

@@ -221,8 +221,9 @@ TEST_F(TaskRowIcon, OnlyASmallImageIsDecoded)
 
         TaskProgressWidget row;
         EXPECT_EQ(iconOf(row).isNull(), !c.shown);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(iconOf(row).size(), c.size);
+        }
     }
 }
 

@@ -1,18 +1,23 @@
 #!/usr/bin/python3
 """The scripted caller's arguments: a bad one ends the tool with the usage
 line and exit status 2 before it connects; good ones give the messages the
-window expects.
+window expects. And how a connection ends: an orderly end prints nothing on
+stderr, a window that closes too early or abnormally is reported.
 
 Run by ctest with Debian's python3 (python3-websockets); CALIB_CALLER_DIR
 names the tool's folder.
 """
+import asyncio
 import os
 import select
 import socket
 import subprocess
 import sys
+import threading
 import time
 import unittest
+
+import websockets
 
 CALLER_DIR = os.environ.get("CALIB_CALLER_DIR") or os.path.join(
     os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "tools", "calib_caller")
@@ -21,6 +26,8 @@ sys.path.insert(0, CALLER_DIR)
 import calib_caller  # noqa: E402
 
 PREFIX = "$DAVARIV,CALIBRATION,"
+READY = PREFIX + "CALIBRATION_WIDGET_READY"
+TERMINATE = PREFIX + "TERMINATE_CALIB"
 
 
 def run_caller(arguments):
@@ -132,6 +139,117 @@ class GoodArgumentsTest(unittest.TestCase):
         for arguments, expected in cases:
             with self.subTest(arguments=arguments):
                 self.assertEqual(self.messages(arguments), expected)
+
+
+# How a stand-in window handles a connection.
+async def greet_and_stay(ws):
+    await ws.send(READY)
+    async for _ in ws:
+        pass
+
+
+async def close_on_terminate(ws):
+    await ws.send(READY)
+    async for message in ws:
+        if message == TERMINATE:
+            await ws.close(1001)
+
+
+async def drop_on_terminate(ws):
+    # A window process that ends: no close frame.
+    await ws.send(READY)
+    async for message in ws:
+        if message == TERMINATE:
+            ws.transport.abort()
+            return
+
+
+async def close_before_greeting(ws):
+    await ws.close(1000)
+
+
+async def refuse_first_message(ws):
+    await ws.send(READY)
+    await ws.recv()
+    await ws.close(1009, "message too big")
+
+
+async def drop_after_greeting(ws):
+    await ws.send(READY)
+    ws.transport.abort()
+
+
+class StandInWindow:
+    """A WebSocket listener on a free local port whose connections the given
+    handler serves, in an event loop of its own."""
+
+    def __init__(self, handler):
+        self.handler = handler
+
+    def __enter__(self):
+        self.loop = asyncio.new_event_loop()
+        self.thread = threading.Thread(target=self.loop.run_forever)
+        self.thread.start()
+
+        async def serve():
+            return await websockets.serve(self.handler, "127.0.0.1", 0)
+        self.server = asyncio.run_coroutine_threadsafe(serve(), self.loop).result(30)
+        self.port = self.server.sockets[0].getsockname()[1]
+        return self
+
+    def __exit__(self, *exc):
+        async def stop():
+            self.server.close()
+            await self.server.wait_closed()
+        asyncio.run_coroutine_threadsafe(stop(), self.loop).result(30)
+        self.loop.call_soon_threadsafe(self.loop.stop)
+        self.thread.join()
+        self.loop.close()
+
+
+def run_against(handler, arguments):
+    """Runs the tool against a stand-in window; the exit status, stdout and
+    stderr."""
+    with StandInWindow(handler) as window:
+        tool = subprocess.run(
+            [sys.executable, "-B", CALLER, "--port", str(window.port), "--connect-timeout", "30"]
+            + arguments, capture_output=True, text=True, timeout=120,
+            env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
+    return tool.returncode, tool.stdout, tool.stderr
+
+
+class ConnectionEndTest(unittest.TestCase):
+    def test_an_orderly_end_prints_nothing_on_stderr(self):
+        cases = [
+            # The tool closes once it has listened.
+            (greet_and_stay, ["SHOW", "--listen", "0.2"]),
+            # The window ends when told to, with or without a close frame.
+            (close_on_terminate, ["SHOW", "--terminate", "--listen", "0"]),
+            (drop_on_terminate, ["SHOW", "--terminate", "--listen", "0"]),
+        ]
+        for handler, arguments in cases:
+            with self.subTest(window=handler.__name__):
+                status, out, err = run_against(handler, arguments)
+                self.assertEqual(err, "")
+                self.assertEqual(status, 0)
+                self.assertIn("< " + READY, out)
+                self.assertIn("> " + PREFIX + "SHOW", out)
+
+    def test_an_early_or_abnormal_end_is_reported(self):
+        cases = [
+            (close_before_greeting, ["SHOW"], "before its greeting, 0 of 1 messages sent: code 1000"),
+            # Whether the refusal comes before or after the tool's last send.
+            (refuse_first_message, ["--line", "/data/a.nexra", "--show", "--listen", "0"],
+             "code 1009 (message too big)"),
+            (drop_after_greeting, ["SHOW", "--listen", "0"], "code 1006"),
+        ]
+        for handler, arguments, error in cases:
+            with self.subTest(window=handler.__name__):
+                status, out, err = run_against(handler, arguments)
+                self.assertEqual(status, 1, err)
+                self.assertTrue(err.startswith("calib_caller: "), err)
+                self.assertIn(error, err)
+                self.assertNotIn("Traceback", err)
 
 
 if __name__ == "__main__":

@@ -570,8 +570,9 @@ TEST_P(StyleSheetDebugFileNotAFile, IsLeftAlone)
     EXPECT_EQ(specialfiles::describe(debugPath()), before);
     EXPECT_EQ(QDir(targets).entryList(QDir::AllEntries | QDir::System), targetsBefore)
         << "something was made where a link leads";
-    if (target.open(QIODevice::ReadOnly))
+    if (target.open(QIODevice::ReadOnly)) {
         EXPECT_EQ(target.readAll(), targetContent) << "the file a link leads to was written";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StyleSheetDebugFileNotAFile, ::testing::ValuesIn(debugFileKinds()),

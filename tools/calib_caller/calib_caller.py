@@ -13,6 +13,13 @@ begin with "$" gets the prefix "$DAVARIV,CALIBRATION,", so
     calib_caller.py '$DAVARIV,CALIBRATION,TERMINATE_CALIB'
 
 drive a running window by hand. Uses Debian's python3-websockets.
+
+Ends with status 0 and nothing on stderr when every message was sent and the
+connection ended in order: closed by the tool after --listen, or by the
+window (normal closure, going away, or dropped after TERMINATE_CALIB). Says
+on stderr what went wrong otherwise: status 2 when it cannot connect, 1 when
+the window closed the connection before every message was sent or the
+connection ended abnormally (such as code 1009, a message too big).
 """
 
 import argparse
@@ -150,6 +157,26 @@ async def connect(uri, timeout):
             await asyncio.sleep(0.2)
 
 
+# Close codes of an orderly end: a normal closure, and the window going away.
+ORDERLY_CLOSE_CODES = (1000, 1001)
+# No close frame: the connection dropped, as it does when the window's process
+# ends after "TERMINATE_CALIB".
+NO_CLOSE_FRAME = 1006
+
+
+def close_description(socket):
+    """The close code and reason the connection ended with, for a message."""
+    reason = socket.close_reason
+    return "code %d%s" % (socket.close_code, " (%s)" % reason if reason else "")
+
+
+def orderly_end(socket, terminated):
+    """Whether the connection ended as asked: closed with an orderly code, or
+    dropped by a window told to end."""
+    return (socket.close_code in ORDERLY_CLOSE_CODES
+            or (terminated and socket.close_code == NO_CLOSE_FRAME))
+
+
 async def run(args):
     uri = "ws://%s:%d" % (args.host, args.port)
     try:
@@ -164,23 +191,32 @@ async def run(args):
                 print("<", message, flush=True)
         except websockets.exceptions.ConnectionClosed:
             pass
-        print("calib_caller: connection closed", file=sys.stderr, flush=True)
 
+    messages = build_messages(args)
     # The window greets every new connection; wait for that before sending.
     try:
         print("<", await asyncio.wait_for(socket.recv(), timeout=args.ready_timeout), flush=True)
     except asyncio.TimeoutError:
         print("calib_caller: no greeting from the window", file=sys.stderr, flush=True)
     except websockets.exceptions.ConnectionClosed:
-        print("calib_caller: connection closed", file=sys.stderr, flush=True)
+        print("calib_caller: the window closed the connection before its greeting, "
+              "0 of %d messages sent: %s" % (len(messages), close_description(socket)),
+              file=sys.stderr, flush=True)
         return 1
     receiver = asyncio.create_task(receive())
-    for message in build_messages(args):
+    sent = 0
+    for message in messages:
         print(">", message, flush=True)
         try:
             await socket.send(message)
         except websockets.exceptions.ConnectionClosed:
             break
+        sent += 1
+    if sent < len(messages):
+        await receiver
+        print("calib_caller: the window closed the connection after %d of %d messages: %s"
+              % (sent, len(messages), close_description(socket)), file=sys.stderr, flush=True)
+        return 1
     # Keep listening for what the window sends back (0: until it closes).
     try:
         await asyncio.wait_for(asyncio.shield(receiver),
@@ -189,6 +225,10 @@ async def run(args):
         pass
     await socket.close()
     await receiver
+    if not orderly_end(socket, args.terminate):
+        print("calib_caller: the connection ended abnormally: %s" % close_description(socket),
+              file=sys.stderr, flush=True)
+        return 1
     return 0
 
 

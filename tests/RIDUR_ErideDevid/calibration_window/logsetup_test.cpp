@@ -463,8 +463,9 @@ TEST_P(LogSetUpUnusable, DefaultTakesItsPlace)
     EXPECT_TRUE(read(defaultLog).contains("] [Rerozadoz] New run\n"));
     EXPECT_EQ(read(configuration), text);
     EXPECT_EQ(specialfiles::describe(folder + "/user.log"), before);
-    if (QFileInfo::exists(folder + "/target.log"))
+    if (QFileInfo::exists(folder + "/target.log")) {
         EXPECT_EQ(read(folder + "/target.log"), QByteArray("before\n"));
+    }
     EXPECT_TRUE(note.startsWith("Logging configuration " + configuration + " not used: ")) << note.toStdString();
     EXPECT_TRUE(note.contains(QLatin1String(GetParam().reason))) << note.toStdString();
     EXPECT_TRUE(note.endsWith("; the built-in default logs to " + defaultLog)) << note.toStdString();
