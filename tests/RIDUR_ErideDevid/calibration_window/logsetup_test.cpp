@@ -10,10 +10,12 @@
 #include "temppath.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <log4cplus/hierarchy.h>
 #include <log4cplus/logger.h>
@@ -436,6 +438,11 @@ TEST_F(LogSetUpTest, RollOverOpensOnlyARegularFile)
         {"TimeBasedRolling", timeBasedAppender.arg("File", userLog, path("user.%d.log")), userLog, {datedLog}},
         // Opens its dated log again when it is closed.
         {"TimeBasedRollingWithoutFile", timeBasedAppender.arg("File", "", path("user.%d.log")), datedLog, {}},
+        // Closed when the asynchronous appender lets it go.
+        {"AsyncDailyRolling",
+         asyncAppender.arg("File", "DailyRollingFileAppender", userLog)
+             + "log4cplus.appender.File.Appender.MaxBackupIndex=1\n",
+         userLog, {dailyOld, dailyOld + ".1"}},
     };
     const QString target = path("target.log");
     const struct {
@@ -454,6 +461,10 @@ TEST_F(LogSetUpTest, RollOverOpensOnlyARegularFile)
             ASSERT_EQ(configureLogging(hierarchy, configuration, defaultLog).toStdString(), "");
             log4cplus::Logger logger = hierarchy.getInstance(LOG4CPLUS_TEXT("Rerozadoz"));
             LOG4CPLUS_INFO(logger, LOG4CPLUS_TEXT("New run"));
+            // The asynchronous appender's thread writes in a while.
+            QDeadlineTimer written(std::chrono::seconds(10));
+            while (read(kind.log).isEmpty() && !written.hasExpired())
+                QThread::msleep(10);
             ASSERT_EQ(read(kind.log), QByteArray("New run\n"));
 
             ASSERT_TRUE(QFile::remove(kind.log) && swap.replace(kind.log));
