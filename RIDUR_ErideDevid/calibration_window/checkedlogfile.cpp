@@ -37,16 +37,21 @@ namespace {
 const log4cplus::tchar fileKey[] = LOG4CPLUS_TEXT("File");
 const log4cplus::tchar patternKey[] = LOG4CPLUS_TEXT("FilenamePattern");
 
-// log4cplus's file appender classes, each with the class that takes its place.
+// log4cplus's file appender classes.
+const log4cplus::tchar fileClass[] = LOG4CPLUS_TEXT("log4cplus::FileAppender");
+const log4cplus::tchar rollingClass[] = LOG4CPLUS_TEXT("log4cplus::RollingFileAppender");
+const log4cplus::tchar dailyRollingClass[] = LOG4CPLUS_TEXT("log4cplus::DailyRollingFileAppender");
+const log4cplus::tchar timeBasedRollingClass[] = LOG4CPLUS_TEXT("log4cplus::TimeBasedRollingFileAppender");
+
+// Each with the class that takes its place.
 const struct {
     const log4cplus::tchar *own;
     const log4cplus::tchar *checked;
 } checkedClasses[] = {
-    {LOG4CPLUS_TEXT("log4cplus::FileAppender"), LOG4CPLUS_TEXT("RIDUR::CheckedFileAppender")},
-    {LOG4CPLUS_TEXT("log4cplus::RollingFileAppender"), LOG4CPLUS_TEXT("RIDUR::CheckedRollingFileAppender")},
-    {LOG4CPLUS_TEXT("log4cplus::DailyRollingFileAppender"), LOG4CPLUS_TEXT("RIDUR::CheckedDailyRollingFileAppender")},
-    {LOG4CPLUS_TEXT("log4cplus::TimeBasedRollingFileAppender"),
-     LOG4CPLUS_TEXT("RIDUR::CheckedTimeBasedRollingFileAppender")},
+    {fileClass, LOG4CPLUS_TEXT("RIDUR::CheckedFileAppender")},
+    {rollingClass, LOG4CPLUS_TEXT("RIDUR::CheckedRollingFileAppender")},
+    {dailyRollingClass, LOG4CPLUS_TEXT("RIDUR::CheckedDailyRollingFileAppender")},
+    {timeBasedRollingClass, LOG4CPLUS_TEXT("RIDUR::CheckedTimeBasedRollingFileAppender")},
 };
 
 // The most old logs a rolling appender may keep: each is checked at every
@@ -314,8 +319,9 @@ void registerAs(const log4cplus::tchar *className)
         new log4cplus::spi::FactoryTempl<Checked<Base>, log4cplus::spi::AppenderFactory>(className)));
 }
 
-// The names that old logs are renamed into: name.1 up to name.count, and at
-// least name.1; empty, with why, when there would be too many.
+// Adds the names that old logs are renamed into: name.1 up to name.N, N the
+// backup index (count when it is not set), and at least name.1. False, with
+// why, when there would be too many.
 bool numberedNames(const log4cplus::tstring &name, const log4cplus::helpers::Properties &properties,
                    int count, std::vector<log4cplus::tstring> *names, QString *why)
 {
@@ -357,7 +363,7 @@ StartFiles startFiles(const log4cplus::tstring &className, const log4cplus::help
 {
     StartFiles files;
     files.log = properties.getProperty(fileKey);
-    const bool timeBased = className == checkedClasses[3].own;
+    const bool timeBased = className == timeBasedRollingClass;
     if (timeBased && properties.getProperty(patternKey).empty()) {
         *why = QStringLiteral("it names no pattern for the names of its old logs (\"FilenamePattern\")");
         return StartFiles();
@@ -367,10 +373,10 @@ StartFiles startFiles(const log4cplus::tstring &className, const log4cplus::help
         return StartFiles();
     }
     bool known = true;
-    if (className == checkedClasses[1].own) {
+    if (className == rollingClass) {
         // As log4cplus counts them.
         known = numberedNames(files.log, properties, 1, &files.renamedInto, why);
-    } else if (className == checkedClasses[2].own) {
+    } else if (className == dailyRollingClass) {
         const log4cplus::tstring dated = datedName<log4cplus::DailyRollingFileAppender>(properties);
         if (dated.empty()) {
             *why = QStringLiteral("the names of its old logs cannot be worked out");

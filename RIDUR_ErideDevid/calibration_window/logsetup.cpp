@@ -164,9 +164,9 @@ private:
 };
 
 // Checks the appender whose class is the value of key, with its properties
-// under key and a dot, and puts the checked class in the place of a log4cplus
-// file appender's, its own appender's too. Returns why it is left out,
-// empty when it is used.
+// under key and a dot, and an asynchronous appender's own appender likewise;
+// puts the checked class in the place of a log4cplus file appender class.
+// problem() returns why the appender is left out, empty when it is used.
 class AppenderCheck
 {
 public:
@@ -212,7 +212,7 @@ public:
     }
 
 private:
-    // Outputs that pass the log on to outputs that pass it on...
+    // The most asynchronous appenders one inside another.
     static const int maxNesting = 8;
     log4cplus::helpers::Properties &properties;
 };
@@ -258,9 +258,9 @@ public:
         return problems;
     }
 
-    // Whether a record of the root logger, or with someLogger of some logger,
-    // the root logger or a named one, reaches a log: an appender not left out
-    // that writes.
+    // Whether a record reaches a log through an appender that is not left
+    // out and writes: a record of the root logger, or with
+    // Needed::SomeLogger of any logger, named ones too.
     bool logs(Needed needed) const
     {
         log4cplus::LoggerList loggers{h.getRoot()};

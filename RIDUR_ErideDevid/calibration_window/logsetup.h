@@ -23,10 +23,10 @@ class Hierarchy;
 //
 // Only appenders whose every file is checked are used: those that open no
 // file; file, rolling, daily rolling and time-based rolling file appenders
-// whose log file and the old logs that their first roll-over renames into
-// (".1" up to the backup index, today's dated name) are regular files or
-// nothing, not links, and that take no lock file; and asynchronous
-// appenders around one of those. Their log files are opened without
+// whose log file and the names that their first roll-over renames old logs
+// into (".1" up to the backup index, the dated name of the period that runs)
+// are regular files or nothing, not links, and that take no lock file; and
+// asynchronous appenders around one of those. Their log files are opened without
 // following a link and without blocking (checkedlogfile.h). Any other
 // appender (an unknown class, a FIFO or a link as a file) is left out.
 //
