@@ -283,6 +283,13 @@ TEST_F(LogSetUpTest, UsableConfigurationIsUsedAsWritten)
              write(userLog + "." + today(), "older\n");
              return ("log4cplus.rootLogger=INFO, File\n" + dailyAppender.arg("File", userLog)).toUtf8();
          }, "", "", "user.log.DATE"},
+        // Only the last part of a name may not be a link.
+        {"DailyRollingInALinkedFolder", [&] {
+             QDir().mkpath(path("folder"));
+             QFile::link(path("folder"), path("linked"));
+             return ("log4cplus.rootLogger=INFO, File\n" + dailyAppender.arg("File", path("linked/user.log")))
+                 .toUtf8();
+         }, "", "", "folder/user.log.DATE"},
         {"TimeBasedRolling", [&] {
              return ("log4cplus.rootLogger=INFO, File\n"
                      + timeBasedAppender.arg("File", userLog, path("user.%d.log"))).toUtf8();
