@@ -12,6 +12,7 @@
 #include <log4cplus/configurator.h>
 #include <log4cplus/hierarchy.h>
 #include <log4cplus/logger.h>
+#include <log4cplus/loggingmacros.h>
 #include <log4cplus/nullappender.h>
 #include <log4cplus/streams.h>
 
@@ -25,17 +26,16 @@ namespace {
 
 const qint64 maxConfigurationBytes = 1024 * 1024;
 const int maxIncludeDepth = 8;
-// The most rolled files a rolling file appender may keep: each is checked at
-// every start, and renamed at every roll-over.
-const int maxRolledFiles = 1000;
 
 // log4cplus's appender classes that open no file.
 const log4cplus::tchar *const filelessAppenderClasses[] = {
     LOG4CPLUS_TEXT("log4cplus::ConsoleAppender"), LOG4CPLUS_TEXT("log4cplus::NullAppender"),
     LOG4CPLUS_TEXT("log4cplus::SysLogAppender"),  LOG4CPLUS_TEXT("log4cplus::SocketAppender"),
     LOG4CPLUS_TEXT("log4cplus::Log4jUdpAppender")};
-const log4cplus::tstring fileAppenderClass = LOG4CPLUS_TEXT("log4cplus::FileAppender");
-const log4cplus::tstring rollingFileAppenderClass = LOG4CPLUS_TEXT("log4cplus::RollingFileAppender");
+// The appender that passes the records on, in a thread of its own, to the
+// appender that its key "Appender" names.
+const log4cplus::tstring asyncAppenderClass = LOG4CPLUS_TEXT("log4cplus::AsyncAppender");
+const log4cplus::tstring innerAppenderKey = LOG4CPLUS_TEXT("Appender");
 
 QString fromTString(const log4cplus::tstring &text)
 {
@@ -81,13 +81,13 @@ bool readConfiguration(const QString &path, int depth, QByteArray *text, qint64 
 {
     QFile file(path);
     if (!openRegularFile(file)) {
-        *problem = QStringLiteral("%1 is not a regular file").arg(path);
+        *problem = QStringLiteral("%1 is not an ordinary file").arg(path);
         return false;
     }
     const QByteArray bytes = file.read(*budget + 1);
     if (bytes.size() > *budget) {
-        *problem = QStringLiteral("%1 makes the configuration larger than %2 bytes")
-                       .arg(path, QString::number(maxConfigurationBytes));
+        *problem = QStringLiteral("with %1 the configuration is larger than %2 MiB")
+                       .arg(path, QString::number(maxConfigurationBytes / (1024 * 1024)));
         return false;
     }
     *budget -= bytes.size();
@@ -98,7 +98,7 @@ bool readConfiguration(const QString &path, int depth, QByteArray *text, qint64 
             continue;
         }
         if (depth == maxIncludeDepth) {
-            *problem = QStringLiteral("%1 includes files more than %2 deep")
+            *problem = QStringLiteral("%1 includes files more than %2 levels deep")
                            .arg(path, QString::number(maxIncludeDepth));
             return false;
         }
@@ -163,44 +163,63 @@ private:
     std::basic_streambuf<log4cplus::tchar> *previous;
 };
 
-// Why an appender is left out, empty when it is used; the class that takes
-// its place then, empty for its own.
-QString appenderProblem(const log4cplus::tstring &className,
-                        const log4cplus::helpers::Properties &appender, log4cplus::tstring *checkedClass)
+// Checks the appender whose class is the value of key, with its properties
+// under key and a dot, and an asynchronous appender's own appender likewise;
+// puts the checked class in the place of a log4cplus file appender class.
+// problem() returns why the appender is left out, empty when it is used.
+class AppenderCheck
 {
-    for (const log4cplus::tchar *fileless : filelessAppenderClasses) {
-        if (className == fileless)
-            return QString();
-    }
-    const bool rolling = className == rollingFileAppenderClass;
-    if (!rolling && className != fileAppenderClass)
-        return QStringLiteral("its class %1 is not one whose files are checked").arg(fromTString(className));
-    bool usesLockFile = false;
-    appender.getBool(usesLockFile, LOG4CPLUS_TEXT("UseLockFile"));
-    if (usesLockFile)
-        return QStringLiteral("it takes a lock file, which log4cplus opens by name");
-    const log4cplus::tstring file = appender.getProperty(LOG4CPLUS_TEXT("File"));
-    if (file.empty())
-        return QStringLiteral("it names no log file");
-    QString problem = CheckedLogFile::problem(file);
-    if (!problem.isEmpty())
-        return QStringLiteral("its log file ") + problem;
-    if (rolling) {
-        // As log4cplus counts them.
-        int rolled = 1;
-        appender.getInt(rolled, LOG4CPLUS_TEXT("MaxBackupIndex"));
-        rolled = std::max(rolled, 1);
-        if (rolled > maxRolledFiles)
-            return QStringLiteral("it keeps more than %1 rolled files").arg(maxRolledFiles);
-        for (int index = 1; index <= rolled; ++index) {
-            problem = CheckedLogFile::problem(file + LOG4CPLUS_TEXT(".") + toTString(QString::number(index)));
-            if (!problem.isEmpty())
-                return QStringLiteral("its rolled log file ") + problem;
+public:
+    explicit AppenderCheck(log4cplus::helpers::Properties &properties) : properties(properties) {}
+
+    QString problem(const log4cplus::tstring &key, int nesting = 0)
+    {
+        const log4cplus::tstring className = properties.getProperty(key);
+        for (const log4cplus::tchar *fileless : filelessAppenderClasses) {
+            if (className == fileless)
+                return QString();
         }
+        const log4cplus::helpers::Properties appender = properties.getPropertySubset(key + LOG4CPLUS_TEXT("."));
+        if (className == asyncAppenderClass) {
+            if (appender.getProperty(innerAppenderKey).empty())
+                return QStringLiteral("it names no output to pass the log on to (\"Appender\")");
+            if (nesting == maxNesting)
+                return QStringLiteral("it passes the log on through more than %1 outputs").arg(maxNesting);
+            const QString inner = problem(key + LOG4CPLUS_TEXT(".") + innerAppenderKey, nesting + 1);
+            return inner.isEmpty() ? inner : QStringLiteral("the output it passes the log on to: ") + inner;
+        }
+        const log4cplus::tstring checkedClass = CheckedLogFile::checkedClass(className);
+        if (checkedClass.empty())
+            return QStringLiteral("its kind %1 is not one the program knows").arg(fromTString(className));
+        bool usesLockFile = false;
+        appender.getBool(usesLockFile, LOG4CPLUS_TEXT("UseLockFile"));
+        if (usesLockFile)
+            return QStringLiteral("it asks for a lock file (\"UseLockFile\"), which the program does not use");
+        QString why;
+        const CheckedLogFile::StartFiles files = CheckedLogFile::startFiles(className, appender, &why);
+        if (!why.isEmpty())
+            return why;
+        why = CheckedLogFile::problem(files.log);
+        if (!why.isEmpty())
+            return QStringLiteral("its file ") + why;
+        for (const log4cplus::tstring &old : files.renamedInto) {
+            why = CheckedLogFile::problem(old);
+            if (!why.isEmpty())
+                return QStringLiteral("its old log ") + why;
+        }
+        properties.setProperty(key, checkedClass);
+        return QString();
     }
-    *checkedClass = rolling ? CheckedLogFile::rollingFileAppenderClass : CheckedLogFile::fileAppenderClass;
-    return QString();
-}
+
+private:
+    // The most asynchronous appenders one inside another.
+    static const int maxNesting = 8;
+    log4cplus::helpers::Properties &properties;
+};
+
+// Which logger must reach a log for a configuration to be used: some logger
+// in the user's, the root logger and its log file in the built-in default.
+enum class Needed { SomeLogger, RootLogger };
 
 // A configurator that uses only appenders whose every file is checked.
 class CheckedConfigurator : public log4cplus::PropertyConfigurator
@@ -220,36 +239,40 @@ public:
         CheckedLogFile::registerAppenders();
         const log4cplus::tstring prefix = LOG4CPLUS_TEXT("appender.");
         const log4cplus::helpers::Properties appenders = properties.getPropertySubset(prefix);
+        AppenderCheck check(properties);
         QStringList problems;
         for (const log4cplus::tstring &name : appenders.propertyNames()) {
             // As log4cplus finds them: a name without a dot.
             if (name.find(LOG4CPLUS_TEXT('.')) != log4cplus::tstring::npos)
                 continue;
-            const log4cplus::tstring own = name + LOG4CPLUS_TEXT(".");
-            const log4cplus::helpers::Properties appender = appenders.getPropertySubset(own);
-            log4cplus::tstring checkedClass;
-            const QString problem = appenderProblem(appenders.getProperty(name), appender, &checkedClass);
-            if (problem.isEmpty()) {
-                if (!checkedClass.empty())
-                    properties.setProperty(prefix + name, checkedClass);
+            const QString problem = check.problem(prefix + name);
+            if (problem.isEmpty())
                 continue;
-            }
-            problems << QStringLiteral("appender %1 left out: %2").arg(fromTString(name), problem);
+            problems << QStringLiteral("the output \"%1\" is left out: %2").arg(fromTString(name), problem);
             leftOut.insert(name);
-            for (const log4cplus::tstring &key : appender.propertyNames())
+            const log4cplus::tstring own = name + LOG4CPLUS_TEXT(".");
+            for (const log4cplus::tstring &key : appenders.getPropertySubset(own).propertyNames())
                 properties.removeProperty(prefix + own + key);
             properties.setProperty(prefix + name, LOG4CPLUS_TEXT("log4cplus::NullAppender"));
         }
         return problems;
     }
 
-    // Whether a record of the root logger reaches a log: an appender not left
-    // out, whose log file, if it has one, is open.
-    bool rootLogs() const
+    // Whether a record reaches a log through an appender that is not left
+    // out and writes: a record of the root logger, or with
+    // Needed::SomeLogger of any logger, named ones too.
+    bool logs(Needed needed) const
     {
-        for (const log4cplus::SharedAppenderPtr &appender : h.getRoot().getAllAppenders()) {
-            if (leftOut.count(appender->getName()) == 0 && CheckedLogFile::isWriting(appender))
-                return true;
+        log4cplus::LoggerList loggers{h.getRoot()};
+        if (needed == Needed::SomeLogger) {
+            const log4cplus::LoggerList named = h.getCurrentLoggers();
+            loggers.insert(loggers.end(), named.begin(), named.end());
+        }
+        for (log4cplus::Logger &logger : loggers) {
+            for (const log4cplus::SharedAppenderPtr &appender : logger.getAllAppenders()) {
+                if (leftOut.count(appender->getName()) == 0 && CheckedLogFile::isWriting(appender))
+                    return true;
+            }
         }
         return false;
     }
@@ -259,10 +282,11 @@ private:
 };
 
 // Configures the hierarchy from the text unless log4cplus cannot use it, or
-// it leaves the root logger without an appender that logs. leftOut: why
-// appenders were left out of a configuration that is used.
-bool configure(log4cplus::Hierarchy &hierarchy, const log4cplus::tstring &text, QString *problem,
-               QString *leftOut)
+// no logger of it has an appender that logs (the root logger, when that is
+// needed; a root logger at OFF needs none). leftOut: why appenders were left
+// out of a configuration that is used.
+bool configure(log4cplus::Hierarchy &hierarchy, const log4cplus::tstring &text, Needed needed,
+               QString *problem, QString *leftOut)
 {
     DiagnosticsCapture diagnostics;
     QStringList problems;
@@ -273,14 +297,15 @@ bool configure(log4cplus::Hierarchy &hierarchy, const log4cplus::tstring &text, 
         configurator.configure();
         const log4cplus::LogLevel rootLevel = hierarchy.getRoot().getLogLevel();
         if (rootLevel == log4cplus::NOT_SET_LOG_LEVEL)
-            *problem = QStringLiteral("its root logger has no valid level");
-        else if (rootLevel != log4cplus::OFF_LOG_LEVEL && !configurator.rootLogs())
-            *problem = problems.isEmpty() ? QStringLiteral("its root logger has no appender that logs")
+            *problem = QStringLiteral("\"log4cplus.rootLogger\" gives no valid level");
+        else if (rootLevel != log4cplus::OFF_LOG_LEVEL && !configurator.logs(needed))
+            *problem = problems.isEmpty() ? QStringLiteral("none of its outputs writes a log")
                                           : problems.join(QLatin1String("; "));
     } catch (const std::exception &error) {
-        *problem = QStringLiteral("log4cplus failed with it: %1").arg(QString::fromLocal8Bit(error.what()));
+        *problem = QStringLiteral("the logging library failed with it: %1")
+                       .arg(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        *problem = QStringLiteral("log4cplus failed with it");
+        *problem = QStringLiteral("the logging library failed with it");
     }
     if (problem->isEmpty()) {
         diagnostics.release();
@@ -290,7 +315,7 @@ bool configure(log4cplus::Hierarchy &hierarchy, const log4cplus::tstring &text, 
     const QString said = diagnostics.lines();
     diagnostics.drop();
     if (!said.isEmpty())
-        *problem += QStringLiteral(" (%1)").arg(said);
+        *problem += QStringLiteral(" (the logging library said: %1)").arg(said);
     return false;
 }
 
@@ -300,8 +325,8 @@ bool configure(log4cplus::Hierarchy &hierarchy, const log4cplus::tstring &text, 
 QString defaultConfigurationProblem(const QString &logFilePath)
 {
     if (logFilePath.isEmpty())
-        return QStringLiteral("no private folder for the log file");
-    const QString why = QStringLiteral("the log file %1 cannot be named in a configuration").arg(logFilePath);
+        return QStringLiteral("there is no private folder for the log file");
+    const QString why = QStringLiteral("the log file name %1 cannot be written into a configuration").arg(logFilePath);
     if (logFilePath.contains(QLatin1String("${")))
         return why;
     log4cplus::Hierarchy scratch;
@@ -318,6 +343,16 @@ void logNothing(log4cplus::Hierarchy &hierarchy)
     hierarchy.getRoot().addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender));
 }
 
+// The line, one line, also logged as a warning through the window's logger:
+// the log is where the user looks, more often than the standard error
+// stream.
+QString warned(log4cplus::Hierarchy &hierarchy, const QString &line)
+{
+    const QString escaped = escapeControlCharacters(line);
+    LOG4CPLUS_WARN(hierarchy.getInstance(LOG4CPLUS_TEXT("Rerozadoz")), toTString(escaped));
+    return escaped;
+}
+
 } // namespace
 
 QString configureLogging(log4cplus::Hierarchy &hierarchy, const QString &configurationPath,
@@ -328,7 +363,7 @@ QString configureLogging(log4cplus::Hierarchy &hierarchy, const QString &configu
         if (!notDefault.isEmpty()) {
             logNothing(hierarchy);
             return escapeControlCharacters(
-                QStringLiteral("Logging configuration %1 not written, nothing is logged: %2")
+                QStringLiteral("Logging configuration %1 not written, so nothing is logged: %2")
                     .arg(configurationPath, notDefault));
         }
         // A folder that takes no file leaves logging unconfigured.
@@ -344,21 +379,21 @@ QString configureLogging(log4cplus::Hierarchy &hierarchy, const QString &configu
     QByteArray text;
     qint64 budget = maxConfigurationBytes;
     if (readConfiguration(configurationPath, 0, &text, &budget, &problem)
-        && configure(hierarchy, configurationText(text), &problem, &leftOut))
+        && configure(hierarchy, configurationText(text), Needed::SomeLogger, &problem, &leftOut))
         return leftOut.isEmpty()
             ? QString()
-            : escapeControlCharacters(
-                QStringLiteral("Logging configuration %1 used in part: %2").arg(configurationPath, leftOut));
+            : warned(hierarchy, QStringLiteral("Logging configuration %1 used, but %2").arg(configurationPath, leftOut));
 
     hierarchy.resetConfiguration();
     QString instead = notDefault;
     if (instead.isEmpty()
-        && configure(hierarchy, configurationText(defaultLogConfiguration(logFilePath)), &instead, &leftOut))
-        return escapeControlCharacters(
-            QStringLiteral("Logging configuration %1 not used: %2; the built-in default logs to %3")
-                .arg(configurationPath, problem, logFilePath));
+        && configure(hierarchy, configurationText(defaultLogConfiguration(logFilePath)), Needed::RootLogger,
+                     &instead, &leftOut))
+        return warned(hierarchy, QStringLiteral("Logging configuration %1 not used: %2. The program logs to %3 instead.")
+                                     .arg(configurationPath, problem, logFilePath));
     logNothing(hierarchy);
     return escapeControlCharacters(
-        QStringLiteral("Logging configuration %1 not used: %2; nothing is logged, nor by the built-in default: %3")
+        QStringLiteral("Logging configuration %1 not used: %2. Nothing is logged, as the built-in configuration "
+                       "cannot be used either: %3")
             .arg(configurationPath, problem, instead));
 }
