@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
@@ -176,15 +177,39 @@ QString linkTarget(const QString &path)
     return info.absoluteFilePath();
 }
 
+// Removes a lock file that a writer killed between making it and writing
+// its owner into it left empty. QLockFile would take such a file for a held
+// lock until it is 30 s old; but every writer that holds the lock holds a
+// lock on the file itself as well, as QLockFile does (flock), and here
+// nothing does. Younger than a second, it may be the one a writer is making
+// now.
+void removeEmptyLockOfTheKilled(const QString &lockName)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(lockName);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0
+        && ::time(nullptr) - status.st_mtime > 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(name.constData());
+    ::close(fd);
+#else
+    Q_UNUSED(lockName)
+#endif
+}
+
 // Takes the lock within lockWaitMs. Tried often rather than with QLockFile's
 // growing pauses, so that a writer that stores again and again cannot keep
 // it from being taken.
-bool takeLock(QLockFile &lock)
+bool takeLock(QLockFile &lock, const QString &lockName)
 {
     const QDeadlineTimer deadline(lockWaitMs);
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
             return false;
+        removeEmptyLockOfTheKilled(lockName);
         QThread::msleep(lockRetryMs);
     }
     return true;
@@ -317,7 +342,7 @@ bool SettingsFile::setValues(const QVariantMap &values, const QString &what) con
     if (!QDir().mkpath(QFileInfo(lockName).absolutePath()))
         return warnNotStored(path, Cause::NotWritable, what);
     QLockFile lock(lockName);
-    if (!takeLock(lock)) {
+    if (!takeLock(lock, lockName)) {
         return warnNotStored(path, lock.error() == QLockFile::LockFailedError ? Cause::Locked
                                                                               : Cause::NotWritable,
                              what);
