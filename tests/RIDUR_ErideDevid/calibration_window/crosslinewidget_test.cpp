@@ -909,10 +909,15 @@ TEST_P(CrossLineWidgetCloseTest, ClosingEndsTheLoopAndTellsTheCaller)
     window->show();
     bool timedOut = false;
     QTimer::singleShot(0, window.get(), &QWidget::close);
-    QTimer::singleShot(5000, qApp, [&] {
+    // Ends the loop when the window does not; it goes with the test, so it
+    // never fires into a later one.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
         timedOut = true;
         QCoreApplication::exit(1);
     });
+    deadline.start(5000);
     QApplication::exec();
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(window->isVisible());
@@ -964,10 +969,15 @@ TEST_P(CrossLineWidgetEndTest, PortIsFreeWhenTheEventLoopEnds)
     window.show();
     bool timedOut = false;
     QTimer::singleShot(0, &window, [&] { GetParam().end(window); });
-    QTimer::singleShot(5000, qApp, [&] {
+    // Ends the loop when the window does not; it goes with the test, so it
+    // never fires into a later one.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
         timedOut = true;
         QCoreApplication::exit(1);
     });
+    deadline.start(5000);
     QApplication::exec();
     ASSERT_FALSE(timedOut);
 
