@@ -177,9 +177,12 @@ QString linkTarget(const QString &path)
     return info.absoluteFilePath();
 }
 
+// QLockFile removes a stale lock file under a second lock beside it.
+const QString staleRemovalSuffix = QStringLiteral(".rmlock");
+
 // Removes a lock file that a writer killed between making it and writing
 // its owner into it left empty. QLockFile would take such a file for a held
-// lock until it is 30 s old; but every writer that holds the lock holds a
+// lock until it is 30 s old; but every writer that holds such a lock holds a
 // lock on the file itself as well, as QLockFile does (flock), and here
 // nothing does. Younger than a second, it may be the one a writer is making
 // now.
@@ -210,9 +213,23 @@ bool takeLock(QLockFile &lock, const QString &lockName)
         if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
             return false;
         removeEmptyLockOfTheKilled(lockName);
+        removeEmptyLockOfTheKilled(lockName + staleRemovalSuffix);
         QThread::msleep(lockRetryMs);
     }
     return true;
+}
+
+// Under the lock: the lock with which a writer killed while removing a stale
+// lock was doing so goes, as QLockFile removes a stale lock.
+void removeStaleRemovalLock(const QString &lockName)
+{
+    const QString name = lockName + staleRemovalSuffix;
+    if (!QFileInfo::exists(name) || holdsOtherThanAFile(name))
+        return;
+    removeEmptyLockOfTheKilled(name);
+    QLockFile removal(name);
+    if (removal.tryLock(0))
+        removal.unlock();
 }
 
 // A folder of this user's own beside the file to replace, for QSettings to
@@ -348,6 +365,8 @@ bool SettingsFile::setValues(const QVariantMap &values, const QString &what) con
                              what);
     }
 
+    // What stores killed midway left goes first.
+    removeStaleRemovalLock(lockName);
     // A link to the file stays a link: what it leads to is read and replaced.
     const QString target = linkTarget(path);
     StoreFolder::removeLeftovers(target);

@@ -33,6 +33,12 @@
 #include <tuple>
 #include <utility>
 
+// Texts in the failure messages as they read.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 // A folder of the test's own in the test program's sandbox.
