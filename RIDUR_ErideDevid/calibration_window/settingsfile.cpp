@@ -20,6 +20,8 @@
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -189,15 +191,12 @@ const QString staleRemovalSuffix = QStringLiteral(".rmlock");
 void removeEmptyLockOfTheKilled(const QString &lockName)
 {
 #ifdef Q_OS_UNIX
-    const QByteArray name = QFile::encodeName(lockName);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    // Only an empty regular file opens.
+    const CheckedFile lock(lockName, 0);
     struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0
-        && ::time(nullptr) - status.st_mtime > 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ::unlink(name.constData());
-    ::close(fd);
+    if (lock.isOpen() && ::fstat(lock.descriptor(), &status) == 0 && ::time(nullptr) - status.st_mtime > 1
+        && ::flock(lock.descriptor(), LOCK_EX | LOCK_NB) == 0 && lock.isStillAt(lockName))
+        QFile::remove(lockName);
 #else
     Q_UNUSED(lockName)
 #endif
@@ -232,6 +231,28 @@ void removeStaleRemovalLock(const QString &lockName)
         removal.unlock();
 }
 
+#ifdef Q_OS_UNIX
+// Removes the files in the folder open at the descriptor, and then the
+// folder by its name. Whatever may have taken that name since, a link to
+// another folder say, is not followed.
+void removeFolderOpenAt(int fd, const QString &path)
+{
+    const int listFd = ::dup(fd);
+    DIR *const entries = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!entries) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(entries);
+    ::rmdir(QFile::encodeName(path).constData());
+}
+#endif
+
 // A folder of this user's own beside the file to replace, for QSettings to
 // merge the values in, removed with its content when the store ends. While
 // the store lasts it holds a lock on the folder itself, by which a store of
@@ -242,21 +263,27 @@ public:
     explicit StoreFolder(const QString &target)
         : folder(SettingsFile::storeFolderPrefix(target) + QStringLiteral("XXXXXX"))
     {
-#ifdef Q_OS_UNIX
         if (!folder.isValid())
             return;
-        fd = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+#ifdef Q_OS_UNIX
+        folder.setAutoRemove(false);
+        fd = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            ::rmdir(QFile::encodeName(folder.path()).constData());
+            return;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
             return;
 #endif
-        valid = folder.isValid();
+        valid = true;
     }
     ~StoreFolder()
     {
 #ifdef Q_OS_UNIX
-        folder.remove();
-        if (fd >= 0)
+        if (fd >= 0) {
+            removeFolderOpenAt(fd, folder.path());
             ::close(fd);
+        }
 #endif
     }
     StoreFolder(const StoreFolder &) = delete;
@@ -283,7 +310,7 @@ public:
             if (leftoverFd < 0)
                 continue;
             if (::flock(leftoverFd, LOCK_EX | LOCK_NB) == 0)
-                QDir(leftover).removeRecursively();
+                removeFolderOpenAt(leftoverFd, leftover);
             ::close(leftoverFd);
 #else
             QDir(leftover).removeRecursively();

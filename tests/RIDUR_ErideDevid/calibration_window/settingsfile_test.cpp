@@ -815,11 +815,18 @@ TEST_F(SettingsFileTest, WhatKilledStoresLeaveGoesWithTheNextStore)
         writer.kill();
     }
     // And what such a store leaves in the middle of a merge; one in use by a
-    // store under way, through another name, is kept.
+    // store under way, through another name, is kept, and so is what a link
+    // named like one leads to.
     const QString leftover = SettingsFile::storeFolderPrefix(filePath()) + QStringLiteral("AbCdEf");
     const QString inUse = SettingsFile::storeFolderPrefix(filePath()) + QStringLiteral("GhIjKl");
+    const QString link = SettingsFile::storeFolderPrefix(filePath()) + QStringLiteral("MnOpQr");
+    QTemporaryDir elsewhere(scratchTemplate());
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString kept = elsewhere.filePath(QStringLiteral("kept.ini"));
     ASSERT_TRUE(QDir().mkpath(leftover) && QDir().mkpath(inUse));
     ASSERT_TRUE(QFile(leftover + QStringLiteral("/settings.ini")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile(kept).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), link));
     const int inUseFd = ::open(QFile::encodeName(inUse).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(inUseFd, 0);
     ASSERT_EQ(::flock(inUseFd, LOCK_EX), 0);
@@ -827,7 +834,9 @@ TEST_F(SettingsFileTest, WhatKilledStoresLeaveGoesWithTheNextStore)
     EXPECT_TRUE(GuiIniFile(filePath()).setCorridorWidth(3.5));
     ::close(inUseFd);
     EXPECT_EQ(entriesOf(scratch.path()),
-              (QStringList{QStringLiteral("settings.ini"), QFileInfo(inUse).fileName()}));
+              (QStringList{QStringLiteral("settings.ini"), QFileInfo(inUse).fileName(),
+                           QFileInfo(link).fileName()}));
+    EXPECT_TRUE(QFileInfo::exists(kept));
     EXPECT_EQ(GuiIniFile(filePath()).corridorWidth().toDouble(), 3.5);
 }
 
