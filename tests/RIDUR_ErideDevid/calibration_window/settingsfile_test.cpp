@@ -146,6 +146,27 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
 
+// A new file under a umask that lets the group write (user-private groups)
+// gets the mode QSettings gives a new file there.
+TEST_F(SettingsFileTest, NewFileGetsTheModeQSettingsGivesIt)
+{
+    const QString byQSettings = scratch.filePath(QStringLiteral("qsettings.ini"));
+    const mode_t previous = ::umask(002);
+    const bool stored = SettingsFile(filePath()).setValues({{QStringLiteral("A"), 1}}, QStringLiteral("A"));
+    {
+        QSettings settings(byQSettings, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("A"), 1);
+    }
+    ::umask(previous);
+    ASSERT_TRUE(stored);
+    struct stat ours;
+    struct stat theirs;
+    ASSERT_EQ(::stat(QFile::encodeName(filePath()).constData(), &ours), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(byQSettings).constData(), &theirs), 0);
+    EXPECT_EQ(ours.st_mode & 07777, 0664u);
+    EXPECT_EQ(ours.st_mode & 07777, theirs.st_mode & 07777);
+}
+
 // A store into a file that holds keys of other programs, at its place or
 // behind a link: the keys stay, the file's mode stays, and a link stays a
 // link to it.
