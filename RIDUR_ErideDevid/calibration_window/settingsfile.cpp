@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
@@ -409,7 +408,14 @@ bool SettingsFile::setValues(const QVariantMap &values, const QString &what) con
     const QString merged = folder.filePath(mergedFileName);
     {
         QFile copy(merged);
-        if (!copy.open(QIODevice::WriteOnly) || (file.isOpen() && !file.copyTo(copy)) || !copy.flush())
+        if (!copy.open(QIODevice::WriteOnly))
+            return warnNotStored(path, Cause::NotWritable, what);
+        // A file that changed in size since the check is not read whole.
+        if (file.isOpen() && !file.copyTo(copy))
+            return warnNotStored(path, copy.error() == QFileDevice::NoError ? Cause::Unreadable
+                                                                            : Cause::NotWritable,
+                                 what);
+        if (!copy.flush())
             return warnNotStored(path, Cause::NotWritable, what);
     }
     {
