@@ -1,6 +1,8 @@
 // Settings files at fixed places ("gui.ini", the user settings store): what
-// is stored comes back, and a place that holds something other than a
-// regular file is left alone.
+// is stored comes back, through a link too and whatever TMPDIR is; a place
+// that holds something other than a regular file, a file too large or one
+// that cannot be parsed is left alone and told; stores take the lock that
+// the suite's other programs take, so that theirs and the window's all land.
 #include "settingsfile.h"
 
 #include "guiinifile.h"
