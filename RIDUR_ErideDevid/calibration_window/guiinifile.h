@@ -1,8 +1,8 @@
 #pragma once
 // "gui.ini" (INI format): group "RUNTIME", key "CORR_WIDTH", the corridor
 // width in metres kept from one run to the next. Read and written as a
-// SettingsFile: only a regular file is read, and nothing but a regular file
-// or nothing is written.
+// SettingsFile: a regular file or a link to one, under the lock the suite's
+// other programs take to write it.
 #include <QString>
 #include <QVariant>
 

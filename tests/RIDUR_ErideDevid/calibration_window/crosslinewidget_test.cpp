@@ -551,6 +551,40 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
 
+// A user settings file put in place as a link: the stored display types
+// are restored at start, and at the end the link stays a link and what it
+// leads to keeps them, with the keys around them.
+TEST_F(CrossLineWidgetTest, LinkedUserSettingsAreKeptFromStartToEnd)
+{
+    QTemporaryDir dotfiles;
+    ASSERT_TRUE(dotfiles.isValid());
+    const QString target = dotfiles.filePath(QStringLiteral("calibration.conf"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write("[General]\nDATADISPLAY_X_KEY=1\nDATADISPLAY_Y_KEY=5\n[OTHER]\nKEY=kept\n"), 0);
+    }
+    const QString path = UserSettings::filePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile::remove(path); // an empty store that the fixture's clearing left
+    ASSERT_TRUE(QFile::link(target, path));
+
+    LogCapture log(QStringLiteral("Rerozadoz"));
+    {
+        CrossLineWidget window(CrossLineWidget::POSTPROCESSING);
+        EXPECT_EQ(Inspector::ui(window)->displayTypeXSelect->currentIndex(), 1);
+        EXPECT_EQ(Inspector::ui(window)->displayTypeYSelect->currentIndex(), 5);
+    }
+    EXPECT_TRUE(log.messages(log4cplus::WARN_LOG_LEVEL).isEmpty())
+        << log.messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), target);
+    const QSettings stored(target, QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("DATADISPLAY_X_KEY")).toInt(), 1);
+    EXPECT_EQ(stored.value(QStringLiteral("DATADISPLAY_Y_KEY")).toInt(), 5);
+    EXPECT_EQ(stored.value(QStringLiteral("OTHER/KEY")).toString(), QStringLiteral("kept"));
+    QFile::remove(path);
+}
+
 // Only the application's own file of the store is read: the organisation's,
 // which Qt's store reads beside it, may be anything.
 TEST_F(CrossLineWidgetTest, UserSettingsOfTheOrganisationAreNotRead)
@@ -875,10 +909,15 @@ TEST_P(CrossLineWidgetCloseTest, ClosingEndsTheLoopAndTellsTheCaller)
     window->show();
     bool timedOut = false;
     QTimer::singleShot(0, window.get(), &QWidget::close);
-    QTimer::singleShot(5000, qApp, [&] {
+    // Ends the loop when the window does not; it goes with the test, so it
+    // never fires into a later one.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
         timedOut = true;
         QCoreApplication::exit(1);
     });
+    deadline.start(5000);
     QApplication::exec();
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(window->isVisible());
@@ -930,10 +969,15 @@ TEST_P(CrossLineWidgetEndTest, PortIsFreeWhenTheEventLoopEnds)
     window.show();
     bool timedOut = false;
     QTimer::singleShot(0, &window, [&] { GetParam().end(window); });
-    QTimer::singleShot(5000, qApp, [&] {
+    // Ends the loop when the window does not; it goes with the test, so it
+    // never fires into a later one.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
         timedOut = true;
         QCoreApplication::exit(1);
     });
+    deadline.start(5000);
     QApplication::exec();
     ASSERT_FALSE(timedOut);
 
