@@ -93,7 +93,7 @@ void CrossLineWidget::setProjectionFile(const QString &path)
         if (!projection) {
             projection = CProjection::instance();
             // Such a file is not read: the same as a missing one, but told.
-            if (holdsOtherThanARegularFileItself(projectionFile))
+            if (holdsOtherThanAFile(projectionFile))
                 LOG4CPLUS_WARN(logger, LOG4CPLUS_TEXT("CrossLineWidget::setProjectionFile: ")
                                            << toLogText(projectionFile)
                                            << LOG4CPLUS_TEXT(" is not a regular file; not read"));

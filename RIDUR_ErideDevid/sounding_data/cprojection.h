@@ -29,8 +29,8 @@ public:
     virtual ~CProjection();
 
     // Reads the CRS pair from lines 2 and 3 of the file (kept unchanged when
-    // the file cannot be opened or is not a regular file itself, a symbolic
-    // link included; at most 511 characters a line) and makes the
+    // the file cannot be opened or is neither a regular file nor a symbolic
+    // link to one; at most 511 characters a line) and makes the
     // transformation again. 0 on success, -1 when PROJ cannot make it; the
     // conversions then pass points through unchanged.
     int loadProjectionFile(const std::string &path);

@@ -605,7 +605,7 @@ TEST_F(CrossLineWidgetTest, UserSettingsOfTheOrganisationAreNotRead)
 }
 
 // The projection definition file named at start: one that is not a regular
-// file itself, a link to one included, is not read, as if missing, but told.
+// file, nor a link to one, is not read, as if missing, but told.
 TEST_F(CrossLineWidgetTest, ProjectionFileThatIsNotAFileIsToldAndNotRead)
 {
     QTemporaryDir dir;
@@ -621,10 +621,15 @@ TEST_F(CrossLineWidgetTest, ProjectionFileThatIsNotAFileIsToldAndNotRead)
     }
     const QString linkToRegular = dir.filePath(QStringLiteral("link.txt"));
     ASSERT_TRUE(QFile::link(regular, linkToRegular));
+    const QString linkToFifo = dir.filePath(QStringLiteral("linkToFifo.txt"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    const QString linkToNothing = dir.filePath(QStringLiteral("linkToNothing.txt"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("missing.txt")), linkToNothing));
     const struct {
         QString path;
         bool told;
-    } cases[] = {{fifo, true}, {folder, true}, {linkToRegular, true}, {regular, false},
+    } cases[] = {{fifo, true},           {folder, true},         {linkToFifo, true},
+                 {linkToNothing, true},  {linkToRegular, false}, {regular, false},
                  {dir.filePath(QStringLiteral("missing.txt")), false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
