@@ -5,7 +5,8 @@
 # UndefinedBehaviorSanitizer, the threaded tests (ctest label "threaded": the
 # threaded suites, the checks of the suppression files and the program's
 # main road, flood and churn cases) under ThreadSanitizer, and the fuzz
-# targets for a bounded time. Any failure or sanitizer report fails.
+# targets for a bounded time. Any failure, sanitizer report or compiler
+# warning of the plain build fails.
 set -euo pipefail
 source "$(dirname "$0")/lib/build-configs.sh"
 cd "$ROOT"
@@ -13,7 +14,15 @@ cd "$ROOT"
 install_dependencies
 
 stage "plain build"
-build_config plain
+# A compiler warning fails the run: the build is kept free of them. (Only
+# what is compiled anew is seen, all of it on a fresh clone.)
+mkdir -p "$BUILD"
+build_config plain 2>&1 | tee "$BUILD/plain-build.log"
+if grep -q 'warning:' "$BUILD/plain-build.log"; then
+  echo "the plain build has compiler warnings:" >&2
+  grep 'warning:' "$BUILD/plain-build.log" >&2
+  exit 1
+fi
 stage "plain tests"
 ctest --test-dir "$BUILD/plain" -j "$JOBS" --output-on-failure --timeout 900
 stage "calibration window tests with a display set"
