@@ -313,10 +313,10 @@ private:
 };
 
 template <class Base>
-void registerAs(const log4cplus::tchar *className)
+void registerAs(const log4cplus::tstring &className)
 {
     log4cplus::spi::getAppenderFactoryRegistry().put(std::unique_ptr<log4cplus::spi::AppenderFactory>(
-        new log4cplus::spi::FactoryTempl<Checked<Base>, log4cplus::spi::AppenderFactory>(className)));
+        new log4cplus::spi::FactoryTempl<Checked<Base>, log4cplus::spi::AppenderFactory>(className.c_str())));
 }
 
 // Adds the names that old logs are renamed into: name.1 up to name.N, N the
@@ -342,10 +342,10 @@ void registerAppenders()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        registerAs<log4cplus::FileAppender>(checkedClasses[0].checked);
-        registerAs<log4cplus::RollingFileAppender>(checkedClasses[1].checked);
-        registerAs<log4cplus::DailyRollingFileAppender>(checkedClasses[2].checked);
-        registerAs<log4cplus::TimeBasedRollingFileAppender>(checkedClasses[3].checked);
+        registerAs<log4cplus::FileAppender>(checkedClass(fileClass));
+        registerAs<log4cplus::RollingFileAppender>(checkedClass(rollingClass));
+        registerAs<log4cplus::DailyRollingFileAppender>(checkedClass(dailyRollingClass));
+        registerAs<log4cplus::TimeBasedRollingFileAppender>(checkedClass(timeBasedRollingClass));
     });
 }
 
